@@ -1,0 +1,60 @@
+// A daily log opened by name and read as lines.
+//
+// A line ends at LF, CR or CR LF (LF CR is two line ends); the last line needs
+// no line end; every other byte, NUL and Ctrl-Z included, belongs to the line;
+// a line has no length limit. The file is read in large blocks, and only lines
+// that start with "+" are ever handed out: all others are skipped in place.
+#ifndef TALLY_LOG_FILE_H_
+#define TALLY_LOG_FILE_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class LogFile {
+ public:
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+  LogFile();
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Binds the file to `name` and opens it read-only at its first byte,
+  // closing whatever was open. Retries an open interrupted by a signal.
+  // Throws EInOutError.
+  void Open(std::string name);
+
+  // Closes the file and opens it again by the same name. Throws EInOutError.
+  void Rewind();
+
+  // Closes the file. Throws EInOutError when the system reports a failure.
+  void Close();
+
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  // Sets `line` to the next line that starts with "+" and returns true, or
+  // returns false at the end of the file. `line` stays valid until the next
+  // call. Throws EInOutError when a read fails.
+  bool NextPlusLine(std::string_view& line);
+
+ private:
+  bool Fill();                           // next block; false at end of file
+  const char* FindLineEnd(const char* p);  // first CR or LF at p, or end_
+  void PassLineEnd(const char* e);       // moves past the line end at e
+
+  std::string name_;
+  int fd_ = -1;
+  bool at_eof_ = false;
+  std::unique_ptr<char[]> block_;
+  const char* pos_ = nullptr;  // next unread byte of the block
+  const char* end_ = nullptr;  // end of the bytes read into the block
+  const char* next_lf_ = nullptr;  // last LF found in the block, or end_; null: none sought
+  const char* next_cr_ = nullptr;  // the same for CR
+  bool lf_pending_ = false;  // the last block ended in CR: a leading LF ends no line
+  std::string long_line_;    // a plus line that runs across blocks
+};
+
+#endif  // TALLY_LOG_FILE_H_
