@@ -1,0 +1,4 @@
+// Placeholder until the version reader lands.
+#pragma once
+#include <cstdint>
+struct TFileProductVersion { uint16_t major, minor, release, build; };
