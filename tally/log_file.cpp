@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "byte_scan.h"
 #include "failure.h"
 
-LogFile::LogFile() : block_(new char[kBlockSize]) {}
+LogFile::LogFile() : block_(new char[kBlockSize + kPadding]()) {}
 
 LogFile::~LogFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -20,7 +22,6 @@ void LogFile::Open(std::string name) {
   name_ = std::move(name);
   at_eof_ = false;
   pos_ = end_ = block_.get();
-  next_lf_ = next_cr_ = nullptr;
   lf_pending_ = false;
   long_line_.clear();
 
@@ -59,7 +60,8 @@ bool LogFile::Fill() {
   }
   pos_ = block_.get();
   end_ = pos_ + n;
-  next_lf_ = next_cr_ = nullptr;  // not searched yet
+  std::memset(block_.get() + n, 0, kPadding);  // no line end past the data
+  mask_base_ = nullptr;
   if (lf_pending_) {
     lf_pending_ = false;
     if (*pos_ == '\n') ++pos_;  // the LF of a CR LF split between blocks
@@ -67,20 +69,22 @@ bool LogFile::Fill() {
   return true;
 }
 
-// Each search result is kept until the position passes it, so every byte of
-// a block is searched at most once for LF and once for CR, however the line
-// ends are mixed.
+// The line ends of 64 bytes at a time are kept as a bit mask, so finding the
+// next one is mostly a shift and a count of zero bits.
 const char* LogFile::FindLineEnd(const char* p) {
-  std::size_t left = static_cast<std::size_t>(end_ - p);
-  if (next_lf_ == nullptr || next_lf_ < p) {
-    next_lf_ = static_cast<const char*>(std::memchr(p, '\n', left));
-    if (next_lf_ == nullptr) next_lf_ = end_;
+  while (p < end_) {
+    if (mask_base_ == nullptr || p < mask_base_ || p - mask_base_ >= 64) {
+      mask_base_ = p;
+      mask_ = Match64(p, '\n', '\r');
+    }
+    const uint64_t ends = mask_ & (~uint64_t{0} << (p - mask_base_));
+    if (ends != 0) {
+      const char* e = mask_base_ + __builtin_ctzll(ends);
+      return e < end_ ? e : end_;
+    }
+    p = mask_base_ + 64;
   }
-  if (next_cr_ == nullptr || next_cr_ < p) {
-    next_cr_ = static_cast<const char*>(std::memchr(p, '\r', left));
-    if (next_cr_ == nullptr) next_cr_ = end_;
-  }
-  return next_lf_ < next_cr_ ? next_lf_ : next_cr_;
+  return end_;
 }
 
 void LogFile::PassLineEnd(const char* e) {

@@ -8,6 +8,7 @@
 #define TALLY_LOG_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@
 class LogFile {
  public:
   static constexpr std::size_t kBlockSize = 256 * 1024;
+  // Zero bytes after the data of a block, so that line ends can be searched
+  // for in whole 64-byte steps.
+  static constexpr std::size_t kPadding = 64;
 
   LogFile();
   ~LogFile();
@@ -42,7 +46,7 @@ class LogFile {
 
  private:
   bool Fill();                           // next block; false at end of file
-  const char* FindLineEnd(const char* p);  // first CR or LF at p, or end_
+  const char* FindLineEnd(const char* p);  // first CR or LF from p, or end_
   void PassLineEnd(const char* e);       // moves past the line end at e
 
   std::string name_;
@@ -51,8 +55,8 @@ class LogFile {
   std::unique_ptr<char[]> block_;
   const char* pos_ = nullptr;  // next unread byte of the block
   const char* end_ = nullptr;  // end of the bytes read into the block
-  const char* next_lf_ = nullptr;  // last LF found in the block, or end_; null: none sought
-  const char* next_cr_ = nullptr;  // the same for CR
+  const char* mask_base_ = nullptr;  // the 64 bytes whose line ends mask_ marks
+  uint64_t mask_ = 0;
   bool lf_pending_ = false;  // the last block ended in CR: a leading LF ends no line
   std::string long_line_;    // a plus line that runs across blocks
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "byte_scan.h"
 #include "run_state.h"
 #include "tally_table.h"
 
@@ -16,8 +17,42 @@ constexpr std::string_view kCountryNameEnd = " (";
 constexpr std::string_view kBlockedMarker = "-Blocked connection";
 constexpr std::size_t kDateLength = 10;
 
-bool Holds(std::string_view text, std::string_view marker) {
-  return text.find(marker) != std::string_view::npos;
+constexpr std::size_t npos = std::string_view::npos;
+
+// The first position of each marker in a text, npos where it is absent.
+struct Markers {
+  std::size_t system = npos;
+  std::size_t country = npos;
+  std::size_t blocked = npos;
+};
+
+// Finds all three markers in one pass over the text. Each starts with "-"
+// and a letter, which passes over the hyphens of dates and times at once.
+Markers FindMarkers(std::string_view text) {
+  Markers m;
+  ForEachByte(text.data(), text.size(), '-', [&](std::size_t at) {
+    if (at + 1 == text.size()) return;
+    const std::string_view rest = text.substr(at);
+    switch (rest[1]) {
+      case 'S':
+        if (m.system == npos && rest.starts_with(kSystemMarker)) m.system = at;
+        break;
+      case 'C':
+        if (m.country == npos && rest.starts_with(kCountryMarker)) m.country = at;
+        break;
+      case 'B':
+        if (m.blocked == npos && rest.starts_with(kBlockedMarker)) m.blocked = at;
+        break;
+    }
+  });
+  return m;
+}
+
+// The first `marker` in `text` at or after `from`, given `first`, its first
+// position in the whole text.
+std::size_t FindFrom(std::string_view text, std::string_view marker, std::size_t first,
+                     std::size_t from) {
+  return first == npos || first >= from ? first : text.find(marker, from);
 }
 
 // A plus line without its first two bytes, whatever they are.
@@ -43,27 +78,31 @@ void FindFirstDate(RunState& rs) {
 
 }  // namespace
 
+// Each cut moves `from`, the start of what later steps see, further on.
 void ScanPlusLine(RunState& rs, std::string_view line) {
-  std::string_view text = WorkingText(line);
+  const std::string_view text = WorkingText(line);
   rs.latest_date.assign(text.substr(0, kDateLength));
 
-  if (Holds(text, kSystemMarker)) {
-    text.remove_prefix(text.find(kSystemNameAfter) + kSystemNameAfter.size());
-    rs.system_name.assign(text);
+  const Markers m = FindMarkers(text);
+  std::size_t from = 0;
+
+  if (m.system != npos) {
+    from = text.find(kSystemNameAfter) + kSystemNameAfter.size();
+    rs.system_name.assign(text.substr(from));
   }
 
-  if (Holds(text, kCountryMarker)) {
+  const std::size_t country = FindFrom(text, kCountryMarker, m.country, from);
+  if (country != npos) {
     // A line with a single blank after the word ("-Country Chile (CL)") is
     // still a country line: its name starts right after the marker.
-    std::size_t after = text.find(kCountryNameAfter);
-    text.remove_prefix(after != std::string_view::npos ? after + kCountryNameAfter.size()
-                                                       : text.find(kCountryMarker) +
-                                                             kCountryMarker.size());
-    std::size_t end = text.find(kCountryNameEnd);
-    AddCountry(rs, end != std::string_view::npos ? text.substr(0, end + 1) : std::string_view());
+    const std::size_t after = text.find(kCountryNameAfter, from);
+    from = after != npos ? after + kCountryNameAfter.size() : country + kCountryMarker.size();
+    const std::size_t end = text.find(kCountryNameEnd, from);
+    AddCountry(rs, end != npos ? text.substr(from, end + 1 - from) : std::string_view());
   }
 
-  if (Holds(text, kBlockedMarker)) rs.blocked_count = AddCounts(rs.blocked_count, 1);
+  if (FindFrom(text, kBlockedMarker, m.blocked, from) != npos)
+    rs.blocked_count = AddCounts(rs.blocked_count, 1);
 }
 
 void ScanLog(RunState& rs) {

@@ -1,16 +1,15 @@
 #include "tally_table.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <vector>
 
 #include "failure.h"
 #include "run_state.h"
 
-std::size_t TallyTable::Slot(int32_t i) {
-  if (i < 1 || i > kSize) throw Failure("ERangeError", "Range check error");
-  return static_cast<std::size_t>(i - 1);
-}
+void TallyTable::RangeError() { throw Failure("ERangeError", "Range check error"); }
 
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
@@ -26,23 +25,54 @@ int32_t AddCounts(int32_t a, int32_t b) {
 
 namespace {
 
+// Eight bytes at a time: a to z become A to Z, every other byte stays.
+// Bytes at or above 0x80 are masked out of the range test, so the additions
+// never carry from one byte into the next.
+uint64_t UpperCaseWord(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const uint64_t low7 = w & (0x7f * kOnes);
+  const uint64_t from_a = low7 + (0x80 - 'a') * kOnes;     // bit 7 set where >= 'a'
+  const uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // bit 7 set where > 'z'
+  const uint64_t lower = from_a & ~past_z & ~w & (0x80 * kOnes);
+  return w ^ (lower >> 2);  // 0x80 >> 2 is the case bit, 0x20
+}
+
+// Word k of the (size + 7) / 8 words that stand for a name, upper-cased.
+// The words are the name's whole eight-byte words in order; when the size is
+// not a multiple of eight, the last word is the name's last eight bytes
+// (overlapping the word before it), or for a name shorter than eight its
+// bytes padded with zeros. Equal names give equal words, which is all that
+// hashing and comparing need.
+uint64_t UpperCaseWordAt(std::string_view s, std::size_t k) {
+  const std::size_t n = s.size();
+  uint64_t w = 0;
+  if (8 * k + 8 <= n) {
+    std::memcpy(&w, s.data() + 8 * k, sizeof w);
+  } else if (n >= 8) {
+    std::memcpy(&w, s.data() + n - 8, sizeof w);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) w |= uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+  }
+  return UpperCaseWord(w);
+}
+
 // Hash and equality of names as they read after upper-casing, so that names
-// can be looked up without upper-cased copies of them.
-struct UpperCaseHash {
-  std::size_t operator()(std::string_view s) const {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : s) h = (h ^ static_cast<unsigned char>(UpperCase(c))) * 1099511628211ull;
-    return static_cast<std::size_t>(h);
+// can be compared without upper-cased copies of them.
+uint64_t UpperCaseHash(std::string_view s) {
+  uint64_t h = s.size();
+  for (std::size_t k = 0; 8 * k < s.size(); ++k) {
+    h = (h ^ UpperCaseWordAt(s, k)) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 29;
   }
-};
-struct UpperCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (UpperCase(a[i]) != UpperCase(b[i])) return false;
-    return true;
-  }
-};
+  return h;
+}
+
+bool UpperCaseEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; 8 * k < a.size(); ++k)
+    if (UpperCaseWordAt(a, k) != UpperCaseWordAt(b, k)) return false;
+  return true;
+}
 
 void Empty(countrec& e) {
   std::string().swap(e.name);  // releases the text
@@ -52,17 +82,24 @@ void Empty(countrec& e) {
 // Folds entries 1 to `last`: a non-empty name that equals an earlier one after
 // upper-casing adds its count to the first of them and is emptied. This is
 // the result of comparing every pair (i, j), i < j, in order, with the later
-// entry's count added on a match; empty names take no part. With a hash of
-// the upper-cased names it costs one look-up per entry instead of a pass.
+// entry's count added on a match; empty names take no part. A hash table of
+// the first occurrences makes it one look-up per entry instead of a pass.
 void FoldDuplicates(TallyTable& t, int32_t last) {
-  std::unordered_map<std::string_view, int32_t, UpperCaseHash, UpperCaseEqual> first;
-  first.reserve(static_cast<std::size_t>(last));
+  std::size_t capacity = 16;
+  while (capacity < 2 * static_cast<std::size_t>(last)) capacity *= 2;
+  const std::size_t mask = capacity - 1;
+  std::vector<int32_t> first(capacity, 0);  // entry index; 0 is a free slot
+
   for (int32_t i = 1; i <= last; ++i) {
     countrec& e = t[i];
     if (e.name.empty()) continue;
-    auto [it, inserted] = first.try_emplace(e.name, i);
-    if (inserted) continue;
-    countrec& owner = t[it->second];
+    std::size_t slot = UpperCaseHash(e.name) & mask;
+    while (first[slot] != 0 && !UpperCaseEqual(t[first[slot]].name, e.name)) slot = (slot + 1) & mask;
+    if (first[slot] == 0) {
+      first[slot] = i;
+      continue;
+    }
+    countrec& owner = t[first[slot]];
     owner.count = AddCounts(owner.count, e.count);
     Empty(e);
   }

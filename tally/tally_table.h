@@ -30,7 +30,12 @@ class TallyTable {
 
  private:
   // Throws ERangeError unless 1 <= i <= kSize.
-  static std::size_t Slot(int32_t i);
+  static std::size_t Slot(int32_t i) {
+    if (i < 1 || i > kSize) [[unlikely]]
+      RangeError();
+    return static_cast<std::size_t>(i - 1);
+  }
+  [[noreturn]] static void RangeError();
 
   std::array<countrec, kSize> entries_;
 };

@@ -2,8 +2,10 @@
 #ifndef TALLY_VERSION_H_
 #define TALLY_VERSION_H_
 
+#include <cstdint>
 #include <string>
 
+#include "vinfo/resource.h"
 #include "vinfo/vinfo.h"
 
 struct RunState;
@@ -18,5 +20,9 @@ void FormVersionString(RunState& rs);
 
 // "%d.%d.%d.%d" of major, minor, release and build.
 std::string VersionToString(TFileProductVersion version);
+
+// `handle` as the version reader's handle type. Throws a Failure of kind
+// "ERangeError" when it exceeds 2147483647.
+int32_t NarrowModuleHandle(ModuleHandle handle);
 
 #endif  // TALLY_VERSION_H_

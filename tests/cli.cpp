@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -82,6 +84,22 @@ void TempDir::Chmod(const std::string& rel, unsigned mode) const {
   Check(::chmod((*this / rel).c_str(), mode) == 0, "chmod " + rel);
 }
 
+unsigned TempDir::Mode(const std::string& rel) const {
+  struct stat st;
+  Check(::lstat((*this / rel).c_str(), &st) == 0, "lstat " + rel);
+  return st.st_mode & 07777;
+}
+
+std::vector<std::string> TempDir::List() const {
+  std::vector<std::string> paths;
+  for (auto it = fs::recursive_directory_iterator(path_); it != fs::recursive_directory_iterator();
+       ++it) {
+    paths.push_back(it->path().lexically_relative(path_).string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
 RunResult Run(const std::string& dir, const std::vector<std::string>& argv,
               const std::vector<std::string>& env) {
   int out[2], err[2];
@@ -144,11 +162,18 @@ RunResult Run(const std::string& dir, const std::vector<std::string>& argv,
   return result;
 }
 
+RunResult RunUnder(const std::string& dir, std::vector<std::string> prefix,
+                   const std::vector<std::string>& argv) {
+  prefix.insert(prefix.end(), argv.begin(), argv.end());
+  return Run(dir, prefix);
+}
+
 RunResult RunAt(const std::string& dir, const std::string& when,
                 const std::vector<std::string>& prefix, const std::vector<std::string>& env,
                 const std::string& binary) {
   std::vector<std::string> argv(prefix);
-  argv.insert(argv.end(), {"timeout", "60", "faketime", when, binary.empty() ? ProgramPath() : binary});
+  argv.insert(argv.end(),
+              {"timeout", "60", "faketime", when, binary.empty() ? ProgramPath() : binary});
   std::vector<std::string> environment(env);
   // The sanitizer runtime must not insist on coming before libfaketime.
   environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
@@ -163,4 +188,32 @@ bool RunningAsRoot() { return ::geteuid() == 0; }
 std::vector<std::string> WithoutFileOverrides() {
   return {"setpriv", "--inh-caps=-dac_override,-dac_read_search",
           "--bounding-set=-dac_override,-dac_read_search", "--"};
+}
+
+std::vector<std::string> Unprivileged() {
+  return RunningAsRoot() ? WithoutFileOverrides() : std::vector<std::string>{};
+}
+
+std::string FileFailureLine(const std::string& description) {
+  return "File handling error occurred. Details: " + description + "\n";
+}
+
+bool IsUnhandledReport(const std::string& err, const std::string& failure) {
+  const std::string address = "\\$[0-9A-F]{16}";
+  const std::regex report("An unhandled exception occurred at " + address + ":\n" + failure +
+                          "\n(  " + address + "\n)+\n");
+  return std::regex_match(err, report);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ReportEntries(const std::string& report) {
+  std::vector<std::string> lines = SplitLines(report), entries;
+  for (std::size_t i = 8; i < lines.size() && !lines[i].empty(); ++i) entries.push_back(lines[i]);
+  return entries;
 }

@@ -29,6 +29,10 @@ class TempDir {
   void Mkdir(const std::string& rel) const;                            // parents created
   void Symlink(const std::string& target, const std::string& rel) const;
   void Chmod(const std::string& rel, unsigned mode) const;
+  unsigned Mode(const std::string& rel) const;  // permission bits, lstat
+
+  // Every path below it, sorted, links not followed: what a run left behind.
+  std::vector<std::string> List() const;
 
  private:
   std::string path_;
@@ -38,6 +42,10 @@ class TempDir {
 // (entries "NAME=value"), with no input, and collects its output.
 RunResult Run(const std::string& dir, const std::vector<std::string>& argv,
               const std::vector<std::string>& env = {});
+
+// Runs `argv` as the program would be run: after `prefix`, in `dir`.
+RunResult RunUnder(const std::string& dir, std::vector<std::string> prefix,
+                   const std::vector<std::string>& argv);
 
 // Runs `binary` (default: the program) in `dir` under faketime at local time
 // `when` ("2024-03-14 12:00:00"), with a 60 s timeout. `prefix` comes before
@@ -56,5 +64,23 @@ bool RunningAsRoot();
 // The prefix that runs a command without the two capabilities that let root
 // read and search any file, so that permission faults happen as root too.
 std::vector<std::string> WithoutFileOverrides();
+
+// The prefix under which file permissions hold: WithoutFileOverrides() for
+// root, nothing for anyone else.
+std::vector<std::string> Unprivileged();
+
+// The one line that a file failure writes to stdout.
+std::string FileFailureLine(const std::string& description);
+
+// Whether `err` is the whole unhandled failure report: the address line, the
+// failure line (matching the regular expression `failure`), at least one
+// trace line and an empty line.
+bool IsUnhandledReport(const std::string& err, const std::string& failure);
+
+// The lines of `text`, without their LFs.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// The entry lines of a report: from its ninth line up to the next empty one.
+std::vector<std::string> ReportEntries(const std::string& report);
 
 #endif  // TESTS_CLI_H_
