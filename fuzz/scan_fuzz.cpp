@@ -182,13 +182,14 @@ void CheckScan(RunState& rs, const std::string& name, const std::vector<std::str
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string bytes;
   if (data[0] & 0x80) {
     std::size_t before = LogFile::kBlockSize - (data[0] & 0x7f);
     bytes.assign(before - 1, 'x');
     bytes += '\n';
   }
-  bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  bytes += rest;
 
   int fd = memfd_create("zor.log", MFD_CLOEXEC);
   Check(fd >= 0, "memfd_create");
@@ -200,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string name = "/proc/self/fd/" + std::to_string(fd);
 
   static RunState* rs = new RunState;
-  const std::vector<std::string> lines = SplitPlusLines(bytes);
+  // The filler is no plus line and ends in LF: the plus lines are the rest's.
+  const std::vector<std::string> lines = SplitPlusLines(rest);
   CheckReader(name, lines);
   CheckLines(*rs, lines);
   CheckScan(*rs, name, lines);

@@ -79,28 +79,62 @@ void Empty(countrec& e) {
   e.count = 0;
 }
 
+// The first occurrences of the names seen so far, by upper-cased name: an
+// open-addressing hash table of entry indexes that grows with the number of
+// different names, so that for the few names of a real log it stays small
+// and close at hand.
+class FirstOccurrences {
+ public:
+  explicit FirstOccurrences(const TallyTable& t) : t_(t), slots_(64) {}
+
+  // The entry that first held `name`; when there is none, `i` becomes it and
+  // 0 is returned.
+  int32_t FindOrAdd(std::string_view name, int32_t i) {
+    const uint64_t hash = UpperCaseHash(name);
+    std::size_t s = hash & (slots_.size() - 1);
+    for (; slots_[s].index != 0; s = (s + 1) & (slots_.size() - 1))
+      if (slots_[s].hash == hash && UpperCaseEqual(t_[slots_[s].index].name, name))
+        return slots_[s].index;
+    slots_[s] = {i, hash};
+    if (2 * ++used_ > slots_.size()) Grow();
+    return 0;
+  }
+
+ private:
+  struct Slot {
+    int32_t index = 0;  // 0: free
+    uint64_t hash = 0;
+  };
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.index == 0) continue;
+      std::size_t s = slot.hash & (slots_.size() - 1);
+      while (slots_[s].index != 0) s = (s + 1) & (slots_.size() - 1);
+      slots_[s] = slot;
+    }
+  }
+
+  const TallyTable& t_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 // Folds entries 1 to `last`: a non-empty name that equals an earlier one after
 // upper-casing adds its count to the first of them and is emptied. This is
 // the result of comparing every pair (i, j), i < j, in order, with the later
 // entry's count added on a match; empty names take no part. A hash table of
 // the first occurrences makes it one look-up per entry instead of a pass.
 void FoldDuplicates(TallyTable& t, int32_t last) {
-  std::size_t capacity = 16;
-  while (capacity < 2 * static_cast<std::size_t>(last)) capacity *= 2;
-  const std::size_t mask = capacity - 1;
-  std::vector<int32_t> first(capacity, 0);  // entry index; 0 is a free slot
-
+  FirstOccurrences first(t);
   for (int32_t i = 1; i <= last; ++i) {
     countrec& e = t[i];
     if (e.name.empty()) continue;
-    std::size_t slot = UpperCaseHash(e.name) & mask;
-    while (first[slot] != 0 && !UpperCaseEqual(t[first[slot]].name, e.name)) slot = (slot + 1) & mask;
-    if (first[slot] == 0) {
-      first[slot] = i;
-      continue;
-    }
-    countrec& owner = t[first[slot]];
-    owner.count = AddCounts(owner.count, e.count);
+    const int32_t owner = first.FindOrAdd(e.name, i);
+    if (owner == 0) continue;
+    t[owner].count = AddCounts(t[owner].count, e.count);
     Empty(e);
   }
 }

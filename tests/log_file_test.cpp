@@ -113,8 +113,8 @@ TEST(LogFileTest, LineRules) {
       {"+a\r\r+b\r\n\r\n+c", {"+a", "+b", "+c"}},
       {"+a\r\n+b\r\n", {"+a", "+b"}},
       {"a+\n +b\n++\n", {"++"}},
+      // NUL and Ctrl-Z are bytes of their lines; Ctrl-Z does not end the log.
       {"+a\0b\x1a c\r\n+\x1a\n\x1a+d\n\0+e\n+f"s, {"+a\0b\x1a c"s, "+\x1a", "+f"}},
-      {"+\x1a\n+b"s, {"+\x1a", "+b"}},  // Ctrl-Z ends nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));

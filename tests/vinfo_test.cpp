@@ -476,22 +476,39 @@ TEST(VersionResourceTest, AnyChangedByteParsesOrFailsCleanly) {
 
 // --- Records that the parse accepts beyond the one the build places ---
 
+// The pairs of all string tables, in order.
+std::vector<TVersionStringTable::Pair> AllPairs(const Parts& parts) {
+  std::vector<TVersionStringTable::Pair> pairs;
+  for (const TVersionStringTable& table : parts.strings) {
+    pairs.insert(pairs.end(), table.pairs().begin(), table.pairs().end());
+  }
+  return pairs;
+}
+
+// `block` with a length `n` bytes short of its bytes, as when a writer leaves
+// the closing alignment out of it.
+Bytes Shortened(Bytes block, uint16_t n) {
+  const uint16_t length = static_cast<uint16_t>(U16At(block, 0) - n);
+  block[0] = static_cast<uint8_t>(length);
+  block[1] = static_cast<uint8_t>(length >> 8);
+  return block;
+}
+
 TEST(VersionResourceTest, AcceptedVariations) {
   struct Case {
     const char* name;
     Bytes record;
     std::vector<TVersionStringTable::Pair> pairs;
   };
-  Bytes short_string = String("A", "xy");  // its length, 18, leaves out the alignment
-  ASSERT_EQ(short_string[0], 20);
-  short_string[0] = 18;
+  const Bytes short_string = Shortened(String("A", "xy"), 2);  // ends at 18, the next at 20
   const Case cases[] = {
       {"value length 0 gives an empty value",
        Root({StringFileInfo({Table("040904E4", {Block("Comments", 0, 1, Text("ignored"))})})}),
        {{"Comments", ""}}},
-      {"String lengths without their closing alignment",
-       Root({StringFileInfo({Table("040904E4", {short_string, String("B", "y")})})}),
-       {{"A", "xy"}, {"B", "y"}}},
+      {"lengths without their closing alignment",
+       Root({Shortened(StringFileInfo({Shortened(Table("040904E4", {short_string}), 2)}), 2),
+             StringFileInfo({Table("040904E4", {short_string, String("B", "y")})})}),
+       {{"A", "xy"}, {"A", "xy"}, {"B", "y"}}},
       {"a root child with another key is skipped",
        Root({Block("Other", 0, 1, {}, {String("X", "1")}),
              StringFileInfo({Table("040904e4", {String("K", "v")})})}),
@@ -505,9 +522,7 @@ TEST(VersionResourceTest, AcceptedVariations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      const Parts parts = Parse(c.record);
-      ASSERT_EQ(parts.strings.size(), 1u);
-      EXPECT_EQ(parts.strings[0].pairs(), c.pairs);
+      EXPECT_EQ(AllPairs(Parse(c.record)), c.pairs);
     } catch (const Failure& e) {
       ADD_FAILURE() << e.description();
     }
