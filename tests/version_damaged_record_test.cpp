@@ -43,8 +43,9 @@ TEST(DamagedRecordTest, FormVersionStringFailsAndLeavesTheStringEmpty) {
   EXPECT_EQ(rs.version_string, "");
 }
 
-// The failed Load has released its stream: a later request parses the
-// reader's own empty buffer, not the record.
+// The failed Load has detached its stream: a later request parses the
+// reader's own empty buffer, not the record nor the stream that is gone (the
+// sanitizer build catches a read of that).
 TEST(DamagedRecordTest, AFailedLoadDetachesItsStream) {
   TVersionInfo info;
   try {

@@ -64,6 +64,15 @@ Bytes Block(std::string_view key, uint16_t value_length, uint16_t type, const By
   return b;
 }
 
+// `block` with a length `n` bytes short of its bytes, as when a writer leaves
+// the closing alignment out of it.
+Bytes Shortened(Bytes block, uint16_t n) {
+  const uint16_t length = static_cast<uint16_t>(U16At(block, 0) - n);
+  block[0] = static_cast<uint8_t>(length);
+  block[1] = static_cast<uint8_t>(length >> 8);
+  return block;
+}
+
 // The fixed information of the image's record, byte by byte.
 const Bytes kFixedInfo = {
     0xBD, 0x04, 0xEF, 0xFE,  // signature
@@ -438,6 +447,9 @@ TEST(VersionResourceTest, EachDamageFailsWithItsOwnDescription) {
        "String table name \"040904E40\" at offset 128 is not eight hexadecimal digits"},
       {"table name not hexadecimal", Root({StringFileInfo({Table("0409X4E4", {})})}),
        "String table name \"0409X4E4\" at offset 128 is not eight hexadecimal digits"},
+      {"table name with bytes that are not printable",
+       Root({StringFileInfo({Table("04\t9\"4E4", {})})}),
+       "String table name \"04\\x099\\x224E4\" at offset 128 is not eight hexadecimal digits"},
       {"duplicate key",
        Root({StringFileInfo(
            {Table("040904E4", {String("FileVersion", "1"), String("FileVersion", "2")})})}),
@@ -476,6 +488,14 @@ TEST(VersionResourceTest, AnyChangedByteParsesOrFailsCleanly) {
 
 // --- Records that the parse accepts beyond the one the build places ---
 
+TEST(VersionResourceTest, SkipsOtherVarsAndReadsEveryTranslationPair) {
+  // Ends at 26 of 28, and would give one pair if it were read.
+  const Bytes other = Shortened(Block("Other", 6, 0, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}), 2);
+  const Bytes record = Root({VarFileInfo(
+      {other, Block("Translation", 8, 0, {0x09, 0x04, 0xE4, 0x04, 0x07, 0x04, 0xB0, 0x04})})});
+  EXPECT_EQ(Parse(record).translations, (TVersionVarFileInfo{{0x0409, 0x04E4}, {0x0407, 0x04B0}}));
+}
+
 // The pairs of all string tables, in order.
 std::vector<TVersionStringTable::Pair> AllPairs(const Parts& parts) {
   std::vector<TVersionStringTable::Pair> pairs;
@@ -485,30 +505,25 @@ std::vector<TVersionStringTable::Pair> AllPairs(const Parts& parts) {
   return pairs;
 }
 
-// `block` with a length `n` bytes short of its bytes, as when a writer leaves
-// the closing alignment out of it.
-Bytes Shortened(Bytes block, uint16_t n) {
-  const uint16_t length = static_cast<uint16_t>(U16At(block, 0) - n);
-  block[0] = static_cast<uint8_t>(length);
-  block[1] = static_cast<uint8_t>(length >> 8);
-  return block;
-}
-
 TEST(VersionResourceTest, AcceptedVariations) {
   struct Case {
     const char* name;
     Bytes record;
     std::vector<TVersionStringTable::Pair> pairs;
   };
-  const Bytes short_string = Shortened(String("A", "xy"), 2);  // ends at 18, the next at 20
+  // Each ends 2 bytes before the next multiple of 4, where the next block starts.
+  const Bytes short_table = Shortened(Table("040904E4", {Shortened(String("A", "xy"), 2)}), 2);
   const Case cases[] = {
       {"value length 0 gives an empty value",
        Root({StringFileInfo({Table("040904E4", {Block("Comments", 0, 1, Text("ignored"))})})}),
        {{"Comments", ""}}},
       {"lengths without their closing alignment",
-       Root({Shortened(StringFileInfo({Shortened(Table("040904E4", {short_string}), 2)}), 2),
-             StringFileInfo({Table("040904E4", {short_string, String("B", "y")})})}),
+       Root({Shortened(StringFileInfo({short_table, short_table}), 2),
+             StringFileInfo({Table("040904E4", {String("B", "y")})})}),
        {{"A", "xy"}, {"A", "xy"}, {"B", "y"}}},
+      {"a container's value is skipped",
+       Root({Block("StringFileInfo", 2, 1, Text("z"), {Table("040904E4", {String("K", "v")})})}),
+       {{"K", "v"}}},
       {"a root child with another key is skipped",
        Root({Block("Other", 0, 1, {}, {String("X", "1")}),
              StringFileInfo({Table("040904e4", {String("K", "v")})})}),

@@ -37,17 +37,22 @@
 //
 // The parse reads every block within its parent (the root within the record)
 // and every part of a block within the block, so no read leaves the record.
+// A block holds at least its header and a key's closing zero, so each step
+// moves on by 8 bytes or more and every loop ends; nothing is allocated but
+// for text and pairs already read.
+//
 // Choices made where the format leaves room:
 //  - the root's value is always the 52 bytes of the fixed information, whatever
 //    its value length says; its key, its type and the structure version are
 //    not checked, the signature is;
 //  - the value length of the other container blocks is honoured: their
-//    children follow their value;
+//    children follow their value (of value length characters for type 1,
+//    bytes for type 0);
 //  - a String's value is read up to its closing zero; only a value length of 0
 //    stops it from being read;
 //  - a Var's value length, in bytes, gives its number of pairs; 1 to 3 bytes
 //    left over hold no pair and are ignored;
-//  - types are not checked;
+//  - types are not checked, only used to size a container's value;
 //  - root children with another key, and Var blocks with another key than
 //    "Translation", are skipped; several "StringFileInfo", "VarFileInfo" or
 //    "Translation" blocks all add their contents, in stored order;
@@ -161,13 +166,15 @@ class RecordParser {
 
 void RecordParser::ReadAt(size_t offset, size_t count, size_t limit, uint8_t* out,
                           const char* what) {
-  // `limit` never exceeds the stream's size, so a full read is certain here.
-  if (offset > limit || count > limit - offset) {
+  bool whole = offset <= limit && count <= limit - offset;
+  if (whole) {
+    stream_.Seek(offset);
+    whole = stream_.Read(out, count) == count;
+  }
+  if (!whole) {
     throw EVersionInfoError(std::string("Read past end of version information: ") + what +
                             Format(" at offset %zu", offset));
   }
-  stream_.Seek(offset);
-  stream_.Read(out, count);
 }
 
 uint16_t RecordParser::ReadU16(size_t offset, size_t limit, const char* what) {
