@@ -295,20 +295,18 @@ const char* const kCountries[][2] = {
 };
 
 constexpr std::size_t kFlushSize = 1 << 20;
-constexpr uint64_t kLongLineGap = 32ull << 20;      // bytes between long lines, on average
+constexpr uint64_t kLongLineGap = 32ull << 20;       // bytes between long lines, on average
 constexpr uint64_t kLongPlusLineGap = 128ull << 20;  // the same for long plus lines
 
 const char* const kSystemNames[] = {"Harbour Light BBS", "Harbour Light BBS (node 2)",
                                     "HARBOUR LIGHT"};
 const char* const kUsers[] = {"sysop", "marta", "old_salt", "k.ferro", "guest", "quill",
-                              "Bjorn",  "ada",   "nemo",     "T.Ruiz",  "vex",   "lighthouse"};
+                              "Bjorn", "ada",   "nemo",     "T.Ruiz",  "vex",   "lighthouse"};
 const char* const kFiles[] = {"NODELIST.Z12", "ZORFAQ.TXT", "TIDES2024.ZIP", "NEWFILES.LST",
                               "DOORS.ARC",    "MAP.GIF",    "ECHOMAIL.PKT",  "README.1ST"};
 const char* const kNotes[] = {
-    "user session started on node ",
-    "nodelist compiled, entries: ",
-    "mailer idle, queue length ",
-    "event MAINT finished with errorlevel ",
+    "user session started on node ", "nodelist compiled, entries: ",
+    "mailer idle, queue length ",    "event MAINT finished with errorlevel ",
     "answering call on line ",
 };
 
@@ -339,6 +337,10 @@ class LogWriter {
     Note("Log opened by zor server");
     SystemName();
     while (written_ + out_.size() < log_.bytes) Event();
+    // The server names the system again as it closes the log.
+    Plus("-S: NUL SYS ");
+    out_ += kSystemNames[0];
+    End();
     if (!log_.last_line_ended) {
       Plus("-Disconnect ");
       Address();
@@ -568,8 +570,8 @@ class LogWriter {
   // A very long line: a dump that the server logged whole. Mostly no plus
   // line; a long plus line is rarer and shorter, since it is held whole.
   void LongLine(bool plus) {
-    uint64_t size = plus ? (64u << 10) + rng_.Next() % (960u << 10)
-                         : (64u << 10) + rng_.Next() % (4032u << 10);
+    uint64_t size =
+        plus ? (64u << 10) + rng_.Next() % (960u << 10) : (64u << 10) + rng_.Next() % (4032u << 10);
     if (plus) {
       Plus("-Message ");
     } else {

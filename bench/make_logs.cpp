@@ -5,7 +5,9 @@
 // writes DIR/logs/zor.<stamp>.log for DATE (YYYY-MM-DD) and the DAYS - 1
 // following days (7 days by default), about BYTES in all, and then
 // DIR/board.txt, which names the date, the size, the seed and the logs in the
-// order a run reads them. The same arguments give the same bytes.
+// order a run reads them. The same arguments give the same bytes from the same
+// version of make-logs, which `make-logs --version` prints; board.txt records
+// it too, so that a board made by an older version is not taken for current.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -21,6 +23,9 @@
 #include "log_maker.h"
 
 namespace {
+
+// Raised whenever a change here changes the logs made.
+constexpr int kVersion = 2;
 
 int DaysIn(int year, int month) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -41,6 +46,10 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("%d\n", kVersion);
+    return 0;
+  }
   if (argc < 4 || argc > 6) return Usage();
   const std::string dir = argv[1];
   int year, month, day;
@@ -65,9 +74,8 @@ int main(int argc, char** argv) {
   try {
     MakeDir(dir);
     MakeDir(dir + "/logs");
-    const long stamp = std::atol((std::to_string(year) + std::to_string(month) +
-                                  std::to_string(day))
-                                     .c_str());
+    const long stamp =
+        std::atol((std::to_string(year) + std::to_string(month) + std::to_string(day)).c_str());
 
     // Days differ in size a little; together they make the size asked for.
     Rng rng(seed);
@@ -106,8 +114,8 @@ int main(int argc, char** argv) {
       if (e) std::rethrow_exception(e);
 
     std::ofstream board(dir + "/board.txt");
-    board << "date=" << argv[2] << "\nbytes=" << bytes << "\ndays=" << days << "\nseed=" << seed
-          << "\nlogs=";
+    board << "maker=" << kVersion << "\ndate=" << argv[2] << "\nbytes=" << bytes
+          << "\ndays=" << days << "\nseed=" << seed << "\nlogs=";
     for (int k = 0; k < days; ++k)
       board << (k > 0 ? " " : "") << "logs/zor." << stamp + k << ".log";
     board << "\n";

@@ -7,6 +7,7 @@
 // that read them and count their LFs as cat and wc -l do. Merging and
 // ordering work on a full table: 4999 entries.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -80,13 +81,34 @@ void ReadBlocks(const std::string& path, char* block, Use use) {
   close(fd);
 }
 
+// The LFs in n bytes, 16 at a time: each compare adds one to the byte
+// counters that saw an LF, and the counters are summed before they overflow.
+uint64_t CountLineFeeds(const char* p, std::size_t n) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  uint64_t lines = 0;
+  std::size_t i = 0;
+  while (i + 16 <= n) {
+    __m128i counts = _mm_setzero_si128();
+    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, lf));
+    }
+    __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    lines += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+  for (; i < n; ++i) lines += p[i] == '\n';
+  return lines;
+}
+
 // --- Reading, as cat and wc -l do, and the scanner ---------------------------
 
 void BM_ReadLogs(benchmark::State& state) {
   std::unique_ptr<char[]> block(new char[LogFile::kBlockSize]);
   for (auto _ : state) {
     for (const std::string& path : g_logs)
-      ReadBlocks(path, block.get(), [](const char* p, std::size_t) { benchmark::DoNotOptimize(p); });
+      ReadBlocks(path, block.get(),
+                 [](const char* p, std::size_t) { benchmark::DoNotOptimize(p); });
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_log_bytes));
 }
@@ -96,13 +118,8 @@ void BM_CountLineFeeds(benchmark::State& state) {
   for (auto _ : state) {
     uint64_t lines = 0;
     for (const std::string& path : g_logs) {
-      ReadBlocks(path, block.get(), [&](const char* p, std::size_t n) {
-        const char* end = p + n;
-        while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
-          ++lines;
-          ++p;
-        }
-      });
+      ReadBlocks(path, block.get(),
+                 [&](const char* p, std::size_t n) { lines += CountLineFeeds(p, n); });
     }
     benchmark::DoNotOptimize(lines);
   }

@@ -1,14 +1,17 @@
 // run-rounds: times shell commands against each other, interleaved.
 //
-//   run-rounds [--rounds N] [--warmup N] [--bytes B] [--base LABEL] DIR LABEL CMD [LABEL CMD]...
+//   run-rounds [--rounds N] [--warmup N] [--bytes B] [--base LABEL] [--tsv FILE]
+//              DIR LABEL CMD [LABEL CMD]...
 //
-// Runs every command (through /bin/sh, in DIR, its standard output thrown
-// away) once per round, the rounds after the warm-up ones counted. Each round
+// Runs every command (through /bin/sh, in DIR, its standard output to a
+// scratch file) once per round, the rounds after the warm-up ones counted. Each round
 // starts with the next command in turn, so no command always follows the
 // same one, and slow drift of the machine falls on all of them alike. Prints
 // a Markdown table: median wall time, throughput over B bytes, throughput as
 // a multiple of the base command's (the median of the per-round ratios), and
-// the peak resident memory of any run. Fails when a command fails.
+// the peak resident memory of any run; with --tsv, the same figures as
+// tab-separated lines (label, seconds, MB/s, ratio, KiB) in FILE. Fails when a
+// command fails.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,6 +40,10 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// Where the commands' standard output goes: a file, not /dev/null, since
+// GNU grep stops at the first match when it sees its output thrown away.
+int g_output = -1;
+
 // Runs one command; returns its wall time and raises its peak memory.
 double RunOnce(Command& c) {
   double start = Now();
@@ -46,9 +53,7 @@ double RunOnce(Command& c) {
     std::exit(1);
   }
   if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, 1) < 0) _exit(126);
-    close(null);
+    if (dup2(g_output, 1) < 0) _exit(126);
     execl("/bin/sh", "sh", "-c", c.line.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -76,8 +81,8 @@ double Median(std::vector<double> v) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: run-rounds [--rounds N] [--warmup N] [--bytes B] [--base LABEL] DIR "
-               "LABEL CMD [LABEL CMD]...\n");
+               "usage: run-rounds [--rounds N] [--warmup N] [--bytes B] [--base LABEL] "
+               "[--tsv FILE] DIR LABEL CMD [LABEL CMD]...\n");
   return 2;
 }
 
@@ -86,7 +91,7 @@ int Usage() {
 int main(int argc, char** argv) {
   int rounds = 10, warmup = 1;
   double bytes = 0;
-  std::string base;
+  std::string base, tsv;
   int a = 1;
   for (; a + 1 < argc && std::strncmp(argv[a], "--", 2) == 0; a += 2) {
     if (std::strcmp(argv[a], "--rounds") == 0) {
@@ -97,11 +102,24 @@ int main(int argc, char** argv) {
       bytes = std::atof(argv[a + 1]);
     } else if (std::strcmp(argv[a], "--base") == 0) {
       base = argv[a + 1];
+    } else if (std::strcmp(argv[a], "--tsv") == 0) {
+      tsv = argv[a + 1];
     } else {
       return Usage();
     }
   }
   if (rounds < 1 || warmup < 0 || argc - a < 3 || (argc - a - 1) % 2 != 0) return Usage();
+  FILE* output = std::tmpfile();
+  if (output == nullptr) {
+    std::perror("run-rounds: tmpfile");
+    return 1;
+  }
+  g_output = fileno(output);
+  FILE* table = nullptr;
+  if (!tsv.empty() && (table = std::fopen(tsv.c_str(), "w")) == nullptr) {
+    std::perror(tsv.c_str());
+    return 1;
+  }
   if (chdir(argv[a]) != 0) {
     std::perror(argv[a]);
     return 1;
@@ -113,15 +131,18 @@ int main(int argc, char** argv) {
     if (commands[i].label == base) base_index = i;
 
   const std::size_t n = commands.size();
+  const bool progress = isatty(2);
   for (int r = 0; r < warmup + rounds; ++r) {
+    if (progress)
+      std::fprintf(stderr, "\rround %d of %d%s", r + 1, warmup + rounds,
+                   r < warmup ? " (warm-up)" : "          ");
     for (std::size_t k = 0; k < n; ++k) {
       Command& c = commands[(static_cast<std::size_t>(r) + k) % n];
       double t = RunOnce(c);
       if (r >= warmup) c.seconds.push_back(t);
     }
-    std::fprintf(stderr, "\rround %d of %d%s", r + 1, warmup + rounds, r < warmup ? " (warm-up)" : "          ");
   }
-  std::fprintf(stderr, "\n");
+  if (progress) std::fprintf(stderr, "\r%40s\r", "");
 
   const Command& b = commands[base_index];
   std::printf("| command | median wall time | MB/s | throughput vs `%s` | peak RSS |\n",
@@ -133,6 +154,13 @@ int main(int argc, char** argv) {
     double median = Median(c.seconds);
     std::printf("| `%s` | %.3f s | %.0f | %.2f × | %.1f MiB |\n", c.label.c_str(), median,
                 bytes / median / 1e6, Median(ratio), static_cast<double>(c.peak_kib) / 1024);
+    if (table != nullptr)
+      std::fprintf(table, "%s\t%.4f\t%.0f\t%.3f\t%ld\n", c.label.c_str(), median,
+                   bytes / median / 1e6, Median(ratio), c.peak_kib);
+  }
+  if (table != nullptr && std::fclose(table) != 0) {
+    std::perror(tsv.c_str());
+    return 1;
   }
   std::printf("\n%d rounds after %d warm-up round%s, commands interleaved; %.0f bytes.\n", rounds,
               warmup, warmup == 1 ? "" : "s", bytes);

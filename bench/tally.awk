@@ -6,9 +6,9 @@
 # the blocked line of vornak.rpt, then its date line and its system name
 # without their centring, so that the two can be compared.
 #
-# Lines end at LF, CR or CR LF. Records are read up to LF; a record that holds
-# a CR is split at it, and the empty pieces that CR LF leaves are no plus
-# lines, so they change nothing.
+# Lines end at LF, CR or CR LF. Records are read up to LF and lose a CR at
+# their end; a record that still holds a CR is split at it (a run of lines
+# that end in CR alone).
 
 function scan(line,    text, at, name, key) {
   if (substr(line, 1, 1) != "+") return
@@ -41,11 +41,14 @@ function scan(line,    text, at, name, key) {
 }
 
 {
-  if (index($0, "\r")) {
-    pieces = split($0, piece, "\r")
-    for (p = 1; p <= pieces; p++) scan(piece[p])
-  } else {
-    scan($0)
+  line = $0
+  n = length(line)
+  if (substr(line, n) == "\r") line = substr(line, 1, n - 1)
+  if (index(line, "\r")) {
+    parts = split(line, part, "\r")
+    for (p = 1; p <= parts; p++) scan(part[p])
+  } else if (substr(line, 1, 1) == "+") {
+    scan(line)
   }
 }
 

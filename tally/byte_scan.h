@@ -45,4 +45,30 @@ inline void ForEachByte(const char* p, std::size_t n, char c, Visit visit) {
   }
 }
 
+// The last byte in [begin, end) that equals `a` or `b`, or nullptr. Reads
+// nothing outside [begin, end).
+inline const char* FindLastEither(const char* begin, const char* end, char a, char b) {
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  for (; end - begin >= 16; end -= 16) {
+    const unsigned hits = Match16(end - 16, va, vb);
+    if (hits != 0) return end - 16 + (31 - __builtin_clz(hits));
+  }
+  while (end > begin) {
+    --end;
+    if (*end == a || *end == b) return end;
+  }
+  return nullptr;
+}
+
+// Bit k set where p[k] is `first` and p[k + 1] is one of s0, s1 and s2, for
+// the 16 bytes at p; reads the 17 bytes at p.
+inline unsigned MatchPair16(const char* p, __m128i first, __m128i s0, __m128i s1, __m128i s2) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i second =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, s0), _mm_cmpeq_epi8(w, s1)), _mm_cmpeq_epi8(w, s2));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, first), second)));
+}
+
 #endif  // TALLY_BYTE_SCAN_H_

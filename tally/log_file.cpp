@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -98,15 +99,21 @@ void LogFile::PassLineEnd(const char* e) {
 }
 
 bool LogFile::NextPlusLine(std::string_view& line) {
+  bool plus = false;
+  while (NextLine(line, plus))
+    if (plus) return true;
+  return false;
+}
+
+bool LogFile::NextLine(std::string_view& line, bool& plus) {
   for (;;) {
     if (pos_ == end_ && !Fill()) return false;
     if (pos_ == end_) continue;  // the block held only the LF of a split CR LF
     const char* start = pos_;
-    const bool plus = *start == '+';
+    plus = *start == '+';
     const char* e = FindLineEnd(start);
     if (e != end_) {
       PassLineEnd(e);
-      if (!plus) continue;
       line = std::string_view(start, static_cast<std::size_t>(e - start));
       return true;
     }
@@ -124,8 +131,107 @@ bool LogFile::NextPlusLine(std::string_view& line) {
         pos_ = end_;
       }
     }
-    if (!plus) continue;  // at the end of the file this returns false above
-    line = long_line_;
+    line = plus ? std::string_view(long_line_) : std::string_view();
     return true;
   }
+}
+
+namespace {
+
+// The start of the line that holds p: the byte after the last line end in
+// [begin, p), or begin.
+const char* LineStart(const char* begin, const char* p) {
+  const char* end = FindLastEither(begin, p, '\n', '\r');
+  return end != nullptr ? end + 1 : begin;
+}
+
+// Whether `text` starts with one of `markers`.
+bool StartsWithAny(std::string_view text, std::span<const std::string_view> markers) {
+  for (std::string_view marker : markers)
+    if (text.size() >= marker.size() && text[1] == marker[1] && text.starts_with(marker))
+      return true;
+  return false;
+}
+
+bool HoldsAny(std::string_view line, std::span<const std::string_view> markers) {
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if (StartsWithAny(line.substr(i), markers)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool LogFile::SiftPlusLines(std::span<const std::string_view> markers,
+                            const std::function<void(std::string_view)>& visit, std::string& last,
+                            std::size_t last_size) {
+  bool found = false;
+  auto keep_last = [&](const char* begin, const char* end) {
+    last.assign(begin, std::min(static_cast<std::size_t>(end - begin), last_size));
+    found = true;
+  };
+  for (;;) {
+    if (pos_ == end_ && !Fill()) return found;
+    if (pos_ == end_) continue;
+
+    // The whole lines of the block, up to its last line end.
+    const char* last_end = FindLastEither(pos_, end_, '\n', '\r');
+    if (last_end != nullptr) {
+      const char *plus_begin, *plus_end;
+      if (SiftBlock(pos_, last_end + 1, markers, visit, &plus_begin, &plus_end))
+        keep_last(plus_begin, plus_end);
+      PassLineEnd(last_end);
+    }
+    // A line that runs on into the next block is read as a line on its own.
+    if (pos_ == end_) continue;
+    std::string_view line;
+    bool plus = false;
+    if (!NextLine(line, plus)) return found;
+    if (!plus) continue;
+    if (HoldsAny(line, markers)) visit(line);
+    keep_last(line.data(), line.data() + line.size());
+  }
+}
+
+// The markers are looked for through their first two bytes, sixteen bytes at
+// a time, so only the places where a marker may start are looked at; only
+// lines that hold a marker are bounded. The padding after the block makes
+// the 17-byte reads safe and holds no marker.
+bool LogFile::SiftBlock(const char* begin, const char* done,
+                        std::span<const std::string_view> markers,
+                        const std::function<void(std::string_view)>& visit,
+                        const char** last_begin, const char** last_end) {
+  __m128i second[3];
+  for (std::size_t k = 0; k < 3; ++k)
+    second[k] = _mm_set1_epi8(markers[k < markers.size() ? k : 0][1]);
+  const __m128i first = _mm_set1_epi8(markers[0][0]);
+  const char* next_line = begin;  // markers before it lie in a line already seen
+  for (const char* p = begin; p < done; p += 16) {
+    unsigned hits = MatchPair16(p, first, second[0], second[1], second[2]);
+    if (done - p < 16) hits &= (1u << (done - p)) - 1;
+    for (; hits != 0; hits &= hits - 1) {
+      const char* at = p + __builtin_ctz(hits);
+      if (at < next_line) continue;
+      if (!StartsWithAny(std::string_view(at, static_cast<std::size_t>(done - at)), markers))
+        continue;
+      const char* start = LineStart(begin, at);
+      const char* end = FindLineEnd(at);
+      if (*start == '+') visit(std::string_view(start, static_cast<std::size_t>(end - start)));
+      next_line = end;
+    }
+  }
+
+  // The last line that starts with "+", from the end backwards.
+  const char* line_end = done;  // just after a line end
+  while (line_end > begin) {
+    const char* e = line_end - 1;  // the line end: LF, CR, or the LF of CR LF
+    if (*e == '\n' && e > begin && e[-1] == '\r') --e;
+    const char* start = LineStart(begin, e);
+    if (start < e && *start == '+') {
+      *last_begin = start;
+      *last_end = e;
+      return true;
+    }
+    line_end = start;
+  }
+  return false;
 }

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,7 +46,27 @@ class LogFile {
   // call. Throws EInOutError when a read fails.
   bool NextPlusLine(std::string_view& line);
 
+  // Reads the rest of the file. Calls visit(line), in order, for every line
+  // that starts with "+" and holds one of `markers`, texts of two bytes or
+  // more that all start with the same byte; the other lines are passed over
+  // a block at a time, not one by one. Sets `last` to the first `last_size`
+  // bytes of the last line that starts with "+", whatever it holds, and
+  // returns whether there was one; `last` is left alone when there was none.
+  // Throws EInOutError when a read fails.
+  bool SiftPlusLines(std::span<const std::string_view> markers,
+                     const std::function<void(std::string_view)>& visit, std::string& last,
+                     std::size_t last_size);
+
  private:
+  // Sets `line` to the next line, whole if it starts with "+" (`plus`), and
+  // returns true, or returns false at the end of the file.
+  bool NextLine(std::string_view& line, bool& plus);
+  // SiftPlusLines for the whole lines in [begin, done), which ends with a
+  // line end. Returns the last line that starts with "+" as [*last_begin, *last_end).
+  bool SiftBlock(const char* begin, const char* done, std::span<const std::string_view> markers,
+                 const std::function<void(std::string_view)>& visit, const char** last_begin,
+                 const char** last_end);
+
   bool Fill();                           // next block; false at end of file
   const char* FindLineEnd(const char* p);  // first CR or LF from p, or end_
   void PassLineEnd(const char* e);       // moves past the line end at e

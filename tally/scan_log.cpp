@@ -105,10 +105,17 @@ void ScanPlusLine(RunState& rs, std::string_view line) {
     rs.blocked_count = AddCounts(rs.blocked_count, 1);
 }
 
+// A plus line without a marker changes nothing but the latest date, and only
+// the date of the last plus line of the log is left standing. The main pass
+// therefore hands only the lines with a marker to ScanPlusLine and takes the
+// latest date from the log's last plus line.
 void ScanLog(RunState& rs) {
   if (!rs.first_date_flag) FindFirstDate(rs);
-  std::string_view line;
-  while (rs.log.NextPlusLine(line)) ScanPlusLine(rs, line);
+  static constexpr std::string_view kMarkers[] = {kSystemMarker, kCountryMarker, kBlockedMarker};
+  std::string last;
+  if (rs.log.SiftPlusLines(kMarkers, [&](std::string_view line) { ScanPlusLine(rs, line); }, last,
+                           2 + kDateLength))
+    rs.latest_date.assign(WorkingText(last).substr(0, kDateLength));
   rs.table.entry_count = rs.table.next_free;
   rs.log.Close();
 }

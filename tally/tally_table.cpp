@@ -74,8 +74,9 @@ bool UpperCaseEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The entry keeps the room its text took, for the next name stored in it.
 void Empty(countrec& e) {
-  std::string().swap(e.name);  // releases the text
+  e.name.clear();
   e.count = 0;
 }
 
@@ -149,10 +150,7 @@ void CompactTable(TallyTable& t) {
   int32_t kept = 1;
   for (int32_t i = 1; i < t.next_free; ++i) {
     if (t[i].name.empty()) continue;
-    if (i != kept) {
-      t[kept] = std::move(t[i]);
-      Empty(t[i]);
-    }
+    if (i != kept) std::swap(t[kept], t[i]);
     ++kept;
   }
   for (int32_t i = kept; i < t.next_free; ++i) Empty(t[i]);
