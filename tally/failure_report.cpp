@@ -33,7 +33,7 @@ void WriteAddress(int fd, const char* before, void* address, const char* after) 
   WriteOut(fd, std::string_view(line, static_cast<std::size_t>(n)));
 }
 
-void WriteReport(std::string_view kind, std::string_view description, const Trace& trace) {
+void WriteUnhandledReport(std::string_view kind, std::string_view description, const Trace& trace) {
   const int fd = STDERR_FILENO;
   WriteAddress(fd, "An unhandled exception occurred at ", trace.size() > 0 ? trace[0] : nullptr,
                ":\n");
@@ -45,13 +45,14 @@ void WriteReport(std::string_view kind, std::string_view description, const Trac
   WriteOut(fd, "\n");
 }
 
-// The type of the exception being handled, as written in the source.
+// The type of the exception being handled, as written in the source. The
+// name is made once per process, just before it ends, and never freed.
 const char* CurrentExceptionTypeName() {
   const std::type_info* type = abi::__cxa_current_exception_type();
   if (type == nullptr) return "Exception";
   int status = 0;
   char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-  return status == 0 && name != nullptr ? name : type->name();  // freed at exit
+  return status == 0 && name != nullptr ? name : type->name();
 }
 
 }  // namespace
@@ -72,15 +73,15 @@ int ReportUnhandledFailure() {
   try {
     throw;
   } catch (const Failure& f) {
-    WriteReport(f.kind(), f.description(), f.trace());
+    WriteUnhandledReport(f.kind(), f.description(), f.trace());
   } catch (const EOutOfMemory& e) {
-    WriteReport("EOutOfMemory", e.what(), e.trace());
+    WriteUnhandledReport("EOutOfMemory", e.what(), e.trace());
   } catch (const std::bad_alloc&) {
-    WriteReport("EOutOfMemory", "Out of memory", Trace::Capture());
+    WriteUnhandledReport("EOutOfMemory", "Out of memory", Trace::Capture());
   } catch (const std::exception& e) {
-    WriteReport(CurrentExceptionTypeName(), e.what(), Trace::Capture());
+    WriteUnhandledReport(CurrentExceptionTypeName(), e.what(), Trace::Capture());
   } catch (...) {
-    WriteReport(CurrentExceptionTypeName(), "Unknown failure", Trace::Capture());
+    WriteUnhandledReport(CurrentExceptionTypeName(), "Unknown failure", Trace::Capture());
   }
   return kUnhandledStatus;
 }

@@ -25,8 +25,8 @@ bool LogExists(const std::string& name) {
 namespace {
 
 // Reads the logs of the days after today, one after another, until the first
-// day whose log does not exist. Each name is tested again right before it is
-// opened, as the search has always done.
+// day whose log does not exist. A name found at the end of one round is
+// tested once more at the start of the next, right before it is opened.
 void ScanFollowingDays(RunState& rs) {
   rs.day_offset = 1;
   for (;;) {

@@ -20,9 +20,10 @@ void ScanLog(RunState& rs);
 //   - the latest date becomes its first ten bytes;
 //   - when it holds "-S: NUL SYS ", it is cut through the first "NUL SYS "
 //     and the system name becomes the rest;
-//   - when it holds "-Country ", it is cut through the first "Country  " and
-//     the country name, up to and including the blank of the first " (",
-//     is added to the tally table (empty when there is no " (");
+//   - when it holds "-Country ", it is cut through the first "Country  "
+//     (through the first "-Country " when there is no "Country  ") and the
+//     country name, up to and including the blank of the first " (", is
+//     added to the tally table (empty when there is no " (");
 //   - when it holds "-Blocked connection", the blocked count rises by one.
 void ScanPlusLine(RunState& rs, std::string_view line);
 

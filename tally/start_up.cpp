@@ -19,6 +19,7 @@ std::string LogFileName(std::string_view stamp) {
 }
 
 void OpenDayLog(RunState& rs, std::string name) {
+  rs.log.Close();  // normally closed already; a failure here is no failure to open
   try {
     rs.log.Open(std::move(name));
   } catch (const EInOutError& e) {

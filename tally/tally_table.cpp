@@ -80,92 +80,95 @@ void Empty(countrec& e) {
   e.count = 0;
 }
 
-// The first occurrences of the names seen so far, by upper-cased name: an
-// open-addressing hash table of entry indexes that grows with the number of
-// different names, so that for the few names of a real log it stays small
-// and close at hand.
-class FirstOccurrences {
- public:
-  explicit FirstOccurrences(const TallyTable& t) : t_(t), slots_(64) {}
-
-  // The entry that first held `name`; when there is none, `i` becomes it and
-  // 0 is returned.
-  int32_t FindOrAdd(std::string_view name, int32_t i) {
-    const uint64_t hash = UpperCaseHash(name);
-    std::size_t s = hash & (slots_.size() - 1);
-    for (; slots_[s].index != 0; s = (s + 1) & (slots_.size() - 1))
-      if (slots_[s].hash == hash && UpperCaseEqual(t_[slots_[s].index].name, name))
-        return slots_[s].index;
-    slots_[s] = {i, hash};
-    if (2 * ++used_ > slots_.size()) Grow();
-    return 0;
-  }
-
- private:
-  struct Slot {
-    int32_t index = 0;  // 0: free
-    uint64_t hash = 0;
-  };
-
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& slot : old) {
-      if (slot.index == 0) continue;
-      std::size_t s = slot.hash & (slots_.size() - 1);
-      while (slots_[s].index != 0) s = (s + 1) & (slots_.size() - 1);
-      slots_[s] = slot;
-    }
-  }
-
-  const TallyTable& t_;
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
-};
-
 // Folds entries 1 to `last`: a non-empty name that equals an earlier one after
 // upper-casing adds its count to the first of them and is emptied. This is
 // the result of comparing every pair (i, j), i < j, in order, with the later
 // entry's count added on a match; empty names take no part. A hash table of
 // the first occurrences makes it one look-up per entry instead of a pass.
 void FoldDuplicates(TallyTable& t, int32_t last) {
-  FirstOccurrences first(t);
+  NameIndex first;
   for (int32_t i = 1; i <= last; ++i) {
     countrec& e = t[i];
     if (e.name.empty()) continue;
-    const int32_t owner = first.FindOrAdd(e.name, i);
+    const int32_t owner = first.FindOrAdd(t, e.name, i);
     if (owner == 0) continue;
     t[owner].count = AddCounts(t[owner].count, e.count);
     Empty(e);
   }
 }
 
-// Makes room in a full table without changing what the report will show:
-// folds the duplicates now, then closes the gaps that folding and empty names
-// leave, keeping the order of the entries that remain. Empty entries are
-// never printed and never move in the ordering, and the ordering of the
-// others does not depend on where the gaps stand.
-void CompactTable(TallyTable& t) {
-  FoldDuplicates(t, t.next_free - 1);
-  int32_t kept = 1;
-  for (int32_t i = 1; i < t.next_free; ++i) {
-    if (t[i].name.empty()) continue;
-    if (i != kept) std::swap(t[kept], t[i]);
-    ++kept;
-  }
-  for (int32_t i = kept; i < t.next_free; ++i) Empty(t[i]);
-  t.next_free = kept;
+}  // namespace
+
+std::size_t NameIndex::Probe(const TallyTable& t, std::string_view name, uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t s = hash & mask;
+  while (slots_[s].index != 0 &&
+         !(slots_[s].hash == hash && UpperCaseEqual(t[slots_[s].index].name, name)))
+    s = (s + 1) & mask;
+  return s;
 }
 
-}  // namespace
+int32_t NameIndex::Find(const TallyTable& t, std::string_view name) const {
+  return slots_[Probe(t, name, UpperCaseHash(name))].index;
+}
+
+int32_t NameIndex::FindOrAdd(const TallyTable& t, std::string_view name, int32_t i) {
+  const uint64_t hash = UpperCaseHash(name);
+  Slot& slot = slots_[Probe(t, name, hash)];
+  if (slot.index != 0) return slot.index;
+  slot = {i, hash};
+  if (2 * ++used_ > slots_.size()) Grow();
+  return 0;
+}
+
+void NameIndex::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.index == 0) continue;
+    std::size_t s = slot.hash & mask;
+    while (slots_[s].index != 0) s = (s + 1) & mask;
+    slots_[s] = slot;
+  }
+}
+
+// Entries 1 to compacted_ hold different names and stay where they are;
+// only the entries stored since the last time are looked up, so the work is
+// one look-up per country line however often the table fills.
+void TallyTable::Compact() {
+  TallyTable& t = *this;
+  int32_t kept = compacted_ + 1;
+  for (int32_t i = compacted_ + 1; i < next_free; ++i) {
+    countrec& e = t[i];
+    if (e.name.empty()) continue;
+    const int32_t owner = compacted_index_.FindOrAdd(t, e.name, kept);
+    if (owner != 0) {
+      t[owner].count = AddCounts(t[owner].count, e.count);
+      Empty(e);
+      continue;
+    }
+    if (i != kept) std::swap(t[kept], e);
+    ++kept;
+  }
+  for (int32_t i = kept; i < next_free; ++i) Empty(t[i]);
+  compacted_ = kept - 1;
+  next_free = kept;
+}
 
 void AddCountry(RunState& rs, std::string_view name) {
   TallyTable& t = rs.table;
   // The last entry must stay free as the exchange slot of the ordering.
   if (t.next_free == TallyTable::kSize) {
-    CompactTable(t);
-    if (t.next_free == TallyTable::kSize)
-      throw Failure("ETallyTableFull", "Tally table full: more than 4999 different country names");
+    t.Compact();
+    if (t.next_free == TallyTable::kSize) {
+      if (name.empty()) return;  // would never be printed
+      const int32_t owner = t.FindCompacted(name);
+      if (owner == 0)
+        throw Failure("ETallyTableFull", "Tally table full: more than 4999 different country names");
+      t[owner].count = AddCounts(t[owner].count, 1);
+      return;
+    }
   }
   countrec& e = t[t.next_free];
   e.name.assign(name);

@@ -7,12 +7,42 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One tally entry: a country name exactly as cut from its log line (an empty
 // name holds no country) and its count.
 struct countrec {
   std::string name;
   int32_t count = 0;
+};
+
+class TallyTable;
+
+// Entry indexes of a tally table by name as it reads after upper-casing, in
+// an open-addressing hash table that grows with the number of names in it.
+class NameIndex {
+ public:
+  NameIndex() : slots_(64) {}
+
+  // The entry listed under the upper-cased `name`, or 0.
+  int32_t Find(const TallyTable& t, std::string_view name) const;
+
+  // The entry listed under the upper-cased `name`; when there is none, lists
+  // entry `i` under it and returns 0.
+  int32_t FindOrAdd(const TallyTable& t, std::string_view name, int32_t i);
+
+ private:
+  struct Slot {
+    int32_t index = 0;  // 0: free
+    uint64_t hash = 0;
+  };
+
+  // The slot that lists `name`, or the free slot where it would go.
+  std::size_t Probe(const TallyTable& t, std::string_view name, uint64_t hash) const;
+  void Grow();
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
 };
 
 // 5000 entries, indexed from 1. Entries 1 to entry_count - 1 are the country
@@ -28,6 +58,17 @@ class TallyTable {
   int32_t next_free = 0;    // the entry the next country line fills
   int32_t entry_count = 0;  // next_free as it stood at the end of the last scan
 
+  // Makes room in a full table without changing what the report will show:
+  // folds every entry stored since the last time into the first entry with
+  // its upper-cased name, drops empty names, and closes the gaps, keeping
+  // the order of the entries that remain. Empty entries are never printed
+  // and never move in the ordering, and the ordering of the others does not
+  // depend on where the gaps stand.
+  void Compact();
+
+  // After Compact, the entry that holds the upper-cased `name`, or 0.
+  int32_t FindCompacted(std::string_view name) const { return compacted_index_.Find(*this, name); }
+
  private:
   // Throws ERangeError unless 1 <= i <= kSize.
   static std::size_t Slot(int32_t i) {
@@ -38,13 +79,16 @@ class TallyTable {
   [[noreturn]] static void RangeError();
 
   std::array<countrec, kSize> entries_;
+  int32_t compacted_ = 0;  // entries 1 to compacted_: different names, in compacted_index_
+  NameIndex compacted_index_;
 };
 
 struct RunState;
 
 // Stores `name` with count 1 at the next free entry and advances it. When the
-// table has no room left (4999 entries stored), first folds it (below); when
-// 4999 different names fill it even then, throws a Failure.
+// table has no room left (4999 entries stored), first compacts it. When 4999
+// different names fill it even then, a name that it holds already is counted
+// in place, an empty name is dropped, and any other throws a Failure.
 void AddCountry(RunState& rs, std::string_view name);
 
 // Folds the entries 1 to the entry count: every entry whose name equals an

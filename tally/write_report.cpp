@@ -51,10 +51,9 @@ void Filled(std::string& out, std::string_view text, std::size_t width) {
 void WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EInOutError::FromErrno(errno);
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EInOutError::FromErrno(errno);
+    if (n == 0) throw EInOutError::FromErrno(ENOSPC);  // no room, and no error to say so
     data.remove_prefix(static_cast<std::size_t>(n));
   }
 }

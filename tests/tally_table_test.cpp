@@ -283,6 +283,27 @@ TEST(AddCountryTest, TooManyDifferentNamesFail) {
   }
 }
 
+TEST(AddCountryTest, FullOfDifferentNamesStillCountsKnownNames) {
+  auto rs = NewRun();
+  for (int n = 1; n <= kCapacity; ++n) AddCountry(*rs, LandName(n));
+  // The table is full of different names: a name it holds is counted where
+  // it stands, and an empty one, which is never printed, is let go.
+  for (int round = 0; round < 3; ++round) {
+    AddCountry(*rs, "land 1 ");
+    AddCountry(*rs, "");
+    AddCountry(*rs, LandName(kCapacity));
+  }
+  EndScan(*rs);
+  MergeNames(*rs);
+  EXPECT_EQ(rs->table.entry_count, TallyTable::kSize);
+  const std::vector<Entry> named = Named(*rs, rs->table.entry_count);
+  ASSERT_EQ(named.size(), static_cast<std::size_t>(kCapacity));
+  EXPECT_EQ(named[0], (Entry{LandName(1), 4}));
+  EXPECT_EQ(named[1], (Entry{LandName(2), 1}));
+  EXPECT_EQ(named[kCapacity - 1], (Entry{LandName(kCapacity), 4}));
+  EXPECT_TRUE(rs->table[TallyTable::kSize].name.empty());
+}
+
 // --- Limits ---------------------------------------------------------------
 
 TEST(TallyTableTest, IndexesOneTo5000) {
