@@ -264,3 +264,22 @@ TEST(Run, TodayIsTheLocalDateNotTheUtcOne) {
 }
 
 }  // namespace
+
+// Running out of memory ends the run like any other failure no stage
+// handles. A plus line is held whole, so one larger than the process may
+// allocate does it. (AddressSanitizer needs far more address space than the
+// limit leaves, so the sanitized build cannot run this.)
+TEST(Run, OutOfMemoryEndsWithTheUnhandledReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "needs a build without AddressSanitizer";
+#else
+  TempDir dir;
+  dir.Write("logs/zor.2024314.log", "+ 2024-03-14 " + std::string(96 << 20, 'x') + "\n");
+  dir.Write("vornak.rpt", kEarlierReport);
+  RunResult r = RunAt(dir.path(), kMarch14, {"prlimit", "--as=" + std::to_string(64 << 20), "--"});
+  EXPECT_EQ(r.status, 217);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(IsUnhandledReport(r.err, "EOutOfMemory: Out of memory")) << r.err;
+  EXPECT_EQ(dir.Read("vornak.rpt"), kEarlierReport);
+#endif
+}
