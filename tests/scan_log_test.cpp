@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "entries.h"
 #include "run_state.h"
 
 namespace {
@@ -24,16 +25,6 @@ std::unique_ptr<RunState> NewRun() {
   rs->table[1] = countrec{};
   rs->table.next_free = 1;
   return rs;
-}
-
-struct Entry {
-  std::string name;
-  int32_t count;
-  bool operator==(const Entry&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Entry& e) {
-  return os << '"' << e.name << "\" " << e.count;
 }
 
 // Entries 1 to next free - 1, in table order.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "entries.h"
 #include "failure.h"
 #include "order_names.h"
 #include "run_state.h"
@@ -29,16 +30,6 @@ std::unique_ptr<RunState> NewRun() {
 
 // What the scanner does at the end of a log.
 void EndScan(RunState& rs) { rs.table.entry_count = rs.table.next_free; }
-
-struct Entry {
-  std::string name;
-  int32_t count;
-  bool operator==(const Entry&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Entry& e) {
-  return os << '"' << e.name << "\" " << e.count;
-}
 
 // The entries from 1 to `last` that hold a name, in table order.
 std::vector<Entry> Named(const RunState& rs, int32_t last) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "run_state.h"
+#include "test_record.h"
 #include "version.h"
 #include "vinfo/record_builder.h"
 #include "vinfo/resource.h"
@@ -17,16 +18,13 @@ constexpr VersionRecordString kStrings[] = {
 };
 constexpr TVersionTranslation kTranslations[] = {{0x0409, 0x04E4}};
 constexpr VersionRecordInputs kInputs = {
-    .file_version = ParseVersionText("2.1.1.4"),
-    .product_version = ParseVersionText("1.0.0.1"),
+    .fixed = {.file_version = ParseVersionText("2.1.1.4"),
+              .product_version = ParseVersionText("1.0.0.1")},
     .table_name = "040904E4",
     .strings = kStrings,
     .translations = kTranslations,
 };
-constexpr auto kRecord = BuildVersionRecord<VersionRecordSize(kInputs)>(kInputs);
-const ResourceEntry kEntry = {kVersionResourceType, kVersionResourceId, 0, kRecord.size(),
-                              kRecord.data()};
-VORNAK_IN_RESOURCE_TABLE const ResourceEntry* const kEntryInTable = &kEntry;
+VORNAK_IN_RESOURCE_TABLE const ResourceEntry* const kEntryInTable = &kTestRecordEntry<kInputs>;
 
 const char kDuplicate[] =
     "Duplicate key \"FileVersion\" in string table \"040904E4\" at offset 200";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "run_state.h"
+#include "test_record.h"
 #include "version.h"
 #include "vinfo/record_builder.h"
 #include "vinfo/resource.h"
@@ -16,7 +17,7 @@ constexpr VersionRecordString kStrings[] = {
     {"ProductVersion", "2.1.1.4"},
 };
 constexpr TVersionTranslation kTranslations[] = {{0x0407, 0x04B0}, {0x0409, 0x04E4}};
-constexpr VersionRecordInputs kInputs = {
+constexpr TVersionFixedInfo kFixed = {
     .file_version = ParseVersionText("10.0.65535.0"),
     .product_version = ParseVersionText("2.1.1.4"),
     .file_flags_mask = 0x3F,
@@ -25,14 +26,14 @@ constexpr VersionRecordInputs kInputs = {
     .file_type = 2,
     .file_subtype = 0,
     .file_date = 0x0102030405060708,
+};
+constexpr VersionRecordInputs kInputs = {
+    .fixed = kFixed,
     .table_name = "040704B0",
     .strings = kStrings,
     .translations = kTranslations,
 };
-constexpr auto kRecord = BuildVersionRecord<VersionRecordSize(kInputs)>(kInputs);
-const ResourceEntry kEntry = {kVersionResourceType, kVersionResourceId, 0, kRecord.size(),
-                              kRecord.data()};
-VORNAK_IN_RESOURCE_TABLE const ResourceEntry* const kEntryInTable = &kEntry;
+VORNAK_IN_RESOURCE_TABLE const ResourceEntry* const kEntryInTable = &kTestRecordEntry<kInputs>;
 
 TEST(OtherRecordTest, VersionStringFollowsTheFixedInformationNotTheFileVersionText) {
   RunState rs;

@@ -33,14 +33,7 @@ struct VersionRecordString {
 };
 
 struct VersionRecordInputs {
-  TFileProductVersion file_version;
-  TFileProductVersion product_version;
-  uint32_t file_flags_mask = 0;
-  uint32_t file_flags = 0;
-  uint32_t file_os = 0;
-  uint32_t file_type = 0;
-  uint32_t file_subtype = 0;
-  uint64_t file_date = 0;
+  TVersionFixedInfo fixed;
   std::string_view table_name;
   std::span<const VersionRecordString> strings;
   std::span<const TVersionTranslation> translations;
@@ -134,17 +127,17 @@ constexpr void Write(Writer& w, const VersionRecordInputs& in) {
   const size_t root = w.Begin("VS_VERSION_INFO", 52, 0);
   w.U32(0xFEEF04BD);  // signature
   w.U32(0x10000);     // structure version 1.0
-  w.U32(High(in.file_version));
-  w.U32(Low(in.file_version));
-  w.U32(High(in.product_version));
-  w.U32(Low(in.product_version));
-  w.U32(in.file_flags_mask);
-  w.U32(in.file_flags);
-  w.U32(in.file_os);
-  w.U32(in.file_type);
-  w.U32(in.file_subtype);
-  w.U32(static_cast<uint32_t>(in.file_date >> 32));
-  w.U32(static_cast<uint32_t>(in.file_date));
+  w.U32(High(in.fixed.file_version));
+  w.U32(Low(in.fixed.file_version));
+  w.U32(High(in.fixed.product_version));
+  w.U32(Low(in.fixed.product_version));
+  w.U32(in.fixed.file_flags_mask);
+  w.U32(in.fixed.file_flags);
+  w.U32(in.fixed.file_os);
+  w.U32(in.fixed.file_type);
+  w.U32(in.fixed.file_subtype);
+  w.U32(static_cast<uint32_t>(in.fixed.file_date >> 32));
+  w.U32(static_cast<uint32_t>(in.fixed.file_date));
 
   const size_t string_file_info = w.Begin("StringFileInfo", 0, 1);
   const size_t table = w.Begin(in.table_name, 0, 1);

@@ -33,7 +33,7 @@ constexpr VersionRecordString kStrings[] = {
 // U.S. English, Windows Latin-1.
 constexpr TVersionTranslation kTranslations[] = {{0x0409, 0x04E4}};
 
-constexpr VersionRecordInputs kInputs = {
+constexpr TVersionFixedInfo kFixed = {
     .file_version = ParseVersionText(VERSION_RECORD_FILE_VERSION),
     .product_version = ParseVersionText(VERSION_RECORD_PRODUCT_VERSION),
     .file_flags_mask = 0x3F,  // every flag the format defines
@@ -42,6 +42,10 @@ constexpr VersionRecordInputs kInputs = {
     .file_type = 1,      // an application
     .file_subtype = 0,
     .file_date = 0,
+};
+
+constexpr VersionRecordInputs kInputs = {
+    .fixed = kFixed,
     .table_name = "040904E4",
     .strings = kStrings,
     .translations = kTranslations,
