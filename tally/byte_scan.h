@@ -66,8 +66,8 @@ inline const char* FindLastEither(const char* begin, const char* end, char a, ch
 inline unsigned MatchPair16(const char* p, __m128i first, __m128i s0, __m128i s1, __m128i s2) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  const __m128i second =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, s0), _mm_cmpeq_epi8(w, s1)), _mm_cmpeq_epi8(w, s2));
+  const __m128i second = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, s0), _mm_cmpeq_epi8(w, s1)),
+                                      _mm_cmpeq_epi8(w, s2));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, first), second)));
 }
 

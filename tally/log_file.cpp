@@ -198,8 +198,8 @@ bool LogFile::SiftPlusLines(std::span<const std::string_view> markers,
 // the 17-byte reads safe and holds no marker.
 bool LogFile::SiftBlock(const char* begin, const char* done,
                         std::span<const std::string_view> markers,
-                        const std::function<void(std::string_view)>& visit,
-                        const char** last_begin, const char** last_end) {
+                        const std::function<void(std::string_view)>& visit, const char** last_begin,
+                        const char** last_end) {
   __m128i second[3];
   for (std::size_t k = 0; k < 3; ++k)
     second[k] = _mm_set1_epi8(markers[k < markers.size() ? k : 0][1]);

@@ -67,16 +67,16 @@ class LogFile {
                  const std::function<void(std::string_view)>& visit, const char** last_begin,
                  const char** last_end);
 
-  bool Fill();                           // next block; false at end of file
+  bool Fill();                             // next block; false at end of file
   const char* FindLineEnd(const char* p);  // first CR or LF from p, or end_
-  void PassLineEnd(const char* e);       // moves past the line end at e
+  void PassLineEnd(const char* e);         // moves past the line end at e
 
   std::string name_;
   int fd_ = -1;
   bool at_eof_ = false;
   std::unique_ptr<char[]> block_;
-  const char* pos_ = nullptr;  // next unread byte of the block
-  const char* end_ = nullptr;  // end of the bytes read into the block
+  const char* pos_ = nullptr;        // next unread byte of the block
+  const char* end_ = nullptr;        // end of the bytes read into the block
   const char* mask_base_ = nullptr;  // the 64 bytes whose line ends mask_ marks
   uint64_t mask_ = 0;
   bool lf_pending_ = false;  // the last block ended in CR: a leading LF ends no line

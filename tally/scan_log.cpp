@@ -113,8 +113,8 @@ void ScanLog(RunState& rs) {
   if (!rs.first_date_flag) FindFirstDate(rs);
   static constexpr std::string_view kMarkers[] = {kSystemMarker, kCountryMarker, kBlockedMarker};
   std::string last;
-  if (rs.log.SiftPlusLines(kMarkers, [&](std::string_view line) { ScanPlusLine(rs, line); }, last,
-                           2 + kDateLength))
+  if (rs.log.SiftPlusLines(
+          kMarkers, [&](std::string_view line) { ScanPlusLine(rs, line); }, last, 2 + kDateLength))
     rs.latest_date.assign(WorkingText(last).substr(0, kDateLength));
   rs.table.entry_count = rs.table.next_free;
   rs.log.Close();

@@ -31,7 +31,7 @@ namespace {
 uint64_t UpperCaseWord(uint64_t w) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   const uint64_t low7 = w & (0x7f * kOnes);
-  const uint64_t from_a = low7 + (0x80 - 'a') * kOnes;     // bit 7 set where >= 'a'
+  const uint64_t from_a = low7 + (0x80 - 'a') * kOnes;      // bit 7 set where >= 'a'
   const uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // bit 7 set where > 'z'
   const uint64_t lower = from_a & ~past_z & ~w & (0x80 * kOnes);
   return w ^ (lower >> 2);  // 0x80 >> 2 is the case bit, 0x20
@@ -165,7 +165,8 @@ void AddCountry(RunState& rs, std::string_view name) {
       if (name.empty()) return;  // would never be printed
       const int32_t owner = t.FindCompacted(name);
       if (owner == 0)
-        throw Failure("ETallyTableFull", "Tally table full: more than 4999 different country names");
+        throw Failure("ETallyTableFull",
+                      "Tally table full: more than 4999 different country names");
       t[owner].count = AddCounts(t[owner].count, 1);
       return;
     }
