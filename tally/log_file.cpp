@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -200,6 +201,7 @@ bool LogFile::SiftBlock(const char* begin, const char* done,
                         std::span<const std::string_view> markers,
                         const std::function<void(std::string_view)>& visit, const char** last_begin,
                         const char** last_end) {
+  assert(!markers.empty() && markers.size() <= 3);
   __m128i second[3];
   for (std::size_t k = 0; k < 3; ++k)
     second[k] = _mm_set1_epi8(markers[k < markers.size() ? k : 0][1]);

@@ -47,9 +47,9 @@ class LogFile {
   bool NextPlusLine(std::string_view& line);
 
   // Reads the rest of the file. Calls visit(line), in order, for every line
-  // that starts with "+" and holds one of `markers`, texts of two bytes or
-  // more that all start with the same byte; the other lines are passed over
-  // a block at a time, not one by one. Sets `last` to the first `last_size`
+  // that starts with "+" and holds one of `markers`: one to three texts of
+  // two bytes or more, without line ends, that all start with the same byte.
+  // The other lines are passed over a block at a time, not one by one. Sets `last` to the first `last_size`
   // bytes of the last line that starts with "+", whatever it holds, and
   // returns whether there was one; `last` is left alone when there was none.
   // Throws EInOutError when a read fails.
