@@ -48,7 +48,7 @@ class LogFile {
 
   // Reads the rest of the file. Calls visit(line), in order, for every line
   // that starts with "+" and holds one of `markers`: one to three texts of
-  // two bytes or more, without line ends, that all start with the same byte.
+  // 8 to 64 bytes, without line ends, that all start with the same byte.
   // The other lines are passed over a block at a time, not one by one. Sets `last` to the first `last_size`
   // bytes of the last line that starts with "+", whatever it holds, and
   // returns whether there was one; `last` is left alone when there was none.

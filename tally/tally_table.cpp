@@ -57,14 +57,15 @@ uint64_t UpperCaseWordAt(std::string_view s, std::size_t k) {
 }
 
 // Hash and equality of names as they read after upper-casing, so that names
-// can be compared without upper-cased copies of them.
+// can be compared without upper-cased copies of them. The hash takes the
+// length and the first and last words only: names that differ in between
+// alone are told apart by the comparison.
 uint64_t UpperCaseHash(std::string_view s) {
-  uint64_t h = s.size();
-  for (std::size_t k = 0; 8 * k < s.size(); ++k) {
-    h = (h ^ UpperCaseWordAt(s, k)) * 0x9e3779b97f4a7c15ull;
-    h ^= h >> 29;
-  }
-  return h;
+  constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+  const std::size_t words = (s.size() + 7) / 8;
+  uint64_t h = (s.size() ^ UpperCaseWordAt(s, 0)) * kMultiplier;
+  if (words > 1) h = ((h ^ (h >> 29)) ^ UpperCaseWordAt(s, words - 1)) * kMultiplier;
+  return h ^ (h >> 29);
 }
 
 bool UpperCaseEqual(std::string_view a, std::string_view b) {
