@@ -61,14 +61,19 @@ inline const char* FindLastEither(const char* begin, const char* end, char a, ch
   return nullptr;
 }
 
-// Bit k set where p[k] is `first` and p[k + 1] is one of s0, s1 and s2, for
-// the 16 bytes at p; reads the 17 bytes at p.
-inline unsigned MatchPair16(const char* p, __m128i first, __m128i s0, __m128i s1, __m128i s2) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  const __m128i second = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, s0), _mm_cmpeq_epi8(w, s1)),
-                                      _mm_cmpeq_epi8(w, s2));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, first), second)));
-}
+// For every k in [0, n), sets bit k % 64 of bits[k / 64] when p[k] is `first`
+// and p[k + 1] is one of the three bytes of `seconds`, and clears it
+// otherwise; (n + 63) / 64 words are written. Reads the bytes from p to
+// p + n + 64, which must all be readable. Uses the widest vectors the
+// processor has.
+void MarkPairs(const char* p, std::size_t n, char first, const char (&seconds)[3], uint64_t* bits);
+
+// The two ways MarkPairs works: with 16-byte vectors, which every x86-64
+// processor has, and with 32-byte ones, for a processor that has AVX2.
+void MarkPairsSse2(const char* p, std::size_t n, char first, const char (&seconds)[3],
+                   uint64_t* bits);
+void MarkPairsAvx2(const char* p, std::size_t n, char first, const char (&seconds)[3],
+                   uint64_t* bits);
+bool HaveAvx2();
 
 #endif  // TALLY_BYTE_SCAN_H_

@@ -13,7 +13,8 @@
 #include "byte_scan.h"
 #include "failure.h"
 
-LogFile::LogFile() : block_(new char[kBlockSize + kPadding]()) {}
+LogFile::LogFile()
+    : block_(new char[kBlockSize + kPadding]()), pairs_(new uint64_t[kBlockSize / 64]) {}
 
 LogFile::~LogFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -193,40 +194,39 @@ bool LogFile::SiftPlusLines(std::span<const std::string_view> markers,
   }
 }
 
-// The markers are looked for through their first two bytes, sixteen bytes at
-// a time, so only the places where a marker may start are looked at, and
-// there the first eight bytes are compared as one word; only lines that hold
-// a marker are bounded. The padding after the block makes the reads past
-// `done` safe, and holds no marker.
+// The places where a marker may start are found through the markers' first
+// two bytes, for the whole block at once; there the first eight bytes are
+// compared as one word, and only lines that hold a marker are bounded. The
+// padding after the block makes the reads past `done` safe, and holds no
+// marker.
 bool LogFile::SiftBlock(const char* begin, const char* done,
                         std::span<const std::string_view> markers,
                         const std::function<void(std::string_view)>& visit, const char** last_begin,
                         const char** last_end) {
   assert(!markers.empty() && markers.size() <= 3);
   uint64_t heads[3];
-  __m128i second[3];
-  for (std::size_t k = 0; k < 3; ++k) {
-    const std::string_view marker = markers[k < markers.size() ? k : 0];
-    assert(marker.size() >= 8 && marker.size() <= kPadding);
-    std::memcpy(&heads[k], marker.data(), sizeof heads[k]);
-    second[k] = _mm_set1_epi8(marker[1]);
+  for (std::size_t k = 0; k < markers.size(); ++k) {
+    assert(markers[k].size() >= 8 && markers[k].size() <= kPadding);
+    std::memcpy(&heads[k], markers[k].data(), sizeof heads[k]);
   }
   auto marker_at = [&](const char* at) {
     uint64_t head;
     std::memcpy(&head, at, sizeof head);
     for (std::size_t k = 0; k < markers.size(); ++k)
-      if (head == heads[k] && std::memcmp(at + 8, markers[k].data() + 8, markers[k].size() - 8) == 0)
+      if (head == heads[k] &&
+          std::memcmp(at + 8, markers[k].data() + 8, markers[k].size() - 8) == 0)
         return true;
     return false;
   };
 
-  const __m128i first = _mm_set1_epi8(markers[0][0]);
+  const char seconds[3] = {markers[0][1], markers[markers.size() > 1 ? 1 : 0][1],
+                           markers[markers.size() > 2 ? 2 : 0][1]};
+  const std::size_t size = static_cast<std::size_t>(done - begin);
+  MarkPairs(begin, size, markers[0][0], seconds, pairs_.get());
   const char* next_line = begin;  // markers before it lie in a line already seen
-  for (const char* p = begin; p < done; p += 16) {
-    unsigned hits = MatchPair16(p, first, second[0], second[1], second[2]);
-    if (done - p < 16) hits &= (1u << (done - p)) - 1;
-    for (; hits != 0; hits &= hits - 1) {
-      const char* at = p + __builtin_ctz(hits);
+  for (std::size_t w = 0; 64 * w < size; ++w) {
+    for (uint64_t hits = pairs_[w]; hits != 0; hits &= hits - 1) {
+      const char* at = begin + 64 * w + __builtin_ctzll(hits);
       if (at < next_line || !marker_at(at)) continue;
       const char* start = LineStart(begin, at);
       const char* end = FindLineEnd(at);

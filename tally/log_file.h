@@ -49,10 +49,9 @@ class LogFile {
   // Reads the rest of the file. Calls visit(line), in order, for every line
   // that starts with "+" and holds one of `markers`: one to three texts of
   // 8 to 64 bytes, without line ends, that all start with the same byte.
-  // The other lines are passed over a block at a time, not one by one. Sets `last` to the first `last_size`
-  // bytes of the last line that starts with "+", whatever it holds, and
-  // returns whether there was one; `last` is left alone when there was none.
-  // Throws EInOutError when a read fails.
+  // The other lines are passed over a block at a time, not one by one. Sets `last` to the first
+  // `last_size` bytes of the last line that starts with "+", whatever it holds, and returns whether
+  // there was one; `last` is left alone when there was none. Throws EInOutError when a read fails.
   bool SiftPlusLines(std::span<const std::string_view> markers,
                      const std::function<void(std::string_view)>& visit, std::string& last,
                      std::size_t last_size);
@@ -75,9 +74,10 @@ class LogFile {
   int fd_ = -1;
   bool at_eof_ = false;
   std::unique_ptr<char[]> block_;
-  const char* pos_ = nullptr;        // next unread byte of the block
-  const char* end_ = nullptr;        // end of the bytes read into the block
-  const char* mask_base_ = nullptr;  // the 64 bytes whose line ends mask_ marks
+  std::unique_ptr<uint64_t[]> pairs_;  // SiftBlock's bit per byte of the block
+  const char* pos_ = nullptr;          // next unread byte of the block
+  const char* end_ = nullptr;          // end of the bytes read into the block
+  const char* mask_base_ = nullptr;    // the 64 bytes whose line ends mask_ marks
   uint64_t mask_ = 0;
   bool lf_pending_ = false;  // the last block ended in CR: a leading LF ends no line
   std::string long_line_;    // a plus line that runs across blocks
