@@ -49,9 +49,9 @@ __attribute__((target("avx2"))) void MarkPairsAvx2(const char* p, std::size_t n,
       const char* q = p + i + half;
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
       const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
-      const __m256i second = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpeq_epi8(w, s0), _mm256_cmpeq_epi8(w, s1)),
-          _mm256_cmpeq_epi8(w, s2));
+      const __m256i second =
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(w, s0), _mm256_cmpeq_epi8(w, s1)),
+                          _mm256_cmpeq_epi8(w, s2));
       const unsigned hits = static_cast<unsigned>(
           _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v, f), second)));
       word |= uint64_t{hits} << half;

@@ -37,41 +37,62 @@ uint64_t UpperCaseWord(uint64_t w) {
   return w ^ (lower >> 2);  // 0x80 >> 2 is the case bit, 0x20
 }
 
-// Word k of the (size + 7) / 8 words that stand for a name, upper-cased.
-// The words are the name's whole eight-byte words in order; when the size is
-// not a multiple of eight, the last word is the name's last eight bytes
-// (overlapping the word before it), or for a name shorter than eight its
-// bytes padded with zeros. Equal names give equal words, which is all that
-// hashing and comparing need.
-uint64_t UpperCaseWordAt(std::string_view s, std::size_t k) {
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+uint64_t Load4(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Two words that between them hold every byte of a name, upper-cased: for
+// eight bytes or more the first eight and the last eight (which overlap for
+// fewer than sixteen, and leave out the middle of a longer name), for four to
+// seven the first four and the last four, for one to three the first, the
+// middle and the last byte. Names of the same size with the same bytes give
+// the same words; the words are in memory order, which is all that hashing
+// and comparing need.
+struct EndWords {
+  uint64_t first = 0;
+  uint64_t last = 0;
+  bool operator==(const EndWords&) const = default;
+};
+
+EndWords EndWordsOf(std::string_view s) {
+  const char* p = s.data();
   const std::size_t n = s.size();
-  uint64_t w = 0;
-  if (8 * k + 8 <= n) {
-    std::memcpy(&w, s.data() + 8 * k, sizeof w);
-  } else if (n >= 8) {
-    std::memcpy(&w, s.data() + n - 8, sizeof w);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) w |= uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+  EndWords w;
+  if (n >= 8) {
+    w = {Load8(p), Load8(p + n - 8)};
+  } else if (n >= 4) {
+    w = {Load4(p), Load4(p + n - 4)};
+  } else if (n > 0) {
+    auto byte = [&](std::size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+    w.first = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
   }
-  return UpperCaseWord(w);
+  return {UpperCaseWord(w.first), UpperCaseWord(w.last)};
 }
 
 // Hash and equality of names as they read after upper-casing, so that names
 // can be compared without upper-cased copies of them. The hash takes the
-// length and the first and last words only: names that differ in between
-// alone are told apart by the comparison.
+// size and the end words: names that differ in the middle of a long name
+// only are told apart by the comparison.
 uint64_t UpperCaseHash(std::string_view s) {
   constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
-  const std::size_t words = (s.size() + 7) / 8;
-  uint64_t h = (s.size() ^ UpperCaseWordAt(s, 0)) * kMultiplier;
-  if (words > 1) h = ((h ^ (h >> 29)) ^ UpperCaseWordAt(s, words - 1)) * kMultiplier;
+  const EndWords w = EndWordsOf(s);
+  uint64_t h = (s.size() ^ w.first) * kMultiplier;
+  h = ((h ^ (h >> 29)) ^ w.last) * kMultiplier;
   return h ^ (h >> 29);
 }
 
 bool UpperCaseEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; 8 * k < a.size(); ++k)
-    if (UpperCaseWordAt(a, k) != UpperCaseWordAt(b, k)) return false;
+  if (a.size() != b.size() || EndWordsOf(a) != EndWordsOf(b)) return false;
+  for (std::size_t i = 8; i + 8 < a.size(); i += 8)  // the middle of a long name
+    if (UpperCaseWord(Load8(a.data() + i)) != UpperCaseWord(Load8(b.data() + i))) return false;
   return true;
 }
 
