@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "failure.h"
@@ -49,49 +50,27 @@ uint64_t Load4(const char* p) {
   return w;
 }
 
-// Two words that between them hold every byte of a name, upper-cased: for
-// eight bytes or more the first eight and the last eight (which overlap for
-// fewer than sixteen, and leave out the middle of a longer name), for four to
-// seven the first four and the last four, for one to three the first, the
-// middle and the last byte. Names of the same size with the same bytes give
-// the same words; the words are in memory order, which is all that hashing
-// and comparing need.
-struct EndWords {
-  uint64_t first = 0;
-  uint64_t last = 0;
-  bool operator==(const EndWords&) const = default;
-};
-
-EndWords EndWordsOf(std::string_view s) {
+// Two words that between them hold every byte of a name: for eight bytes or
+// more the first eight and the last eight (which overlap for fewer than
+// sixteen, and leave out the middle of a longer name), for four to seven the
+// first four and the last four, for one to three the first, the middle and
+// the last byte. Names of the same size with the same bytes give the same
+// words; the words are in memory order, which is all that hashing and
+// comparing need.
+std::pair<uint64_t, uint64_t> EndWordsOf(std::string_view s) {
   const char* p = s.data();
   const std::size_t n = s.size();
-  EndWords w;
-  if (n >= 8) {
-    w = {Load8(p), Load8(p + n - 8)};
-  } else if (n >= 4) {
-    w = {Load4(p), Load4(p + n - 4)};
-  } else if (n > 0) {
-    auto byte = [&](std::size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
-    w.first = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
-  }
-  return {UpperCaseWord(w.first), UpperCaseWord(w.last)};
+  if (n >= 8) return {Load8(p), Load8(p + n - 8)};
+  if (n >= 4) return {Load4(p), Load4(p + n - 4)};
+  if (n == 0) return {0, 0};
+  auto byte = [&](std::size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+  return {byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16, 0};
 }
 
-// Hash and equality of names as they read after upper-casing, so that names
-// can be compared without upper-cased copies of them. The hash takes the
-// size and the end words: names that differ in the middle of a long name
-// only are told apart by the comparison.
-uint64_t UpperCaseHash(std::string_view s) {
-  constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
-  const EndWords w = EndWordsOf(s);
-  uint64_t h = (s.size() ^ w.first) * kMultiplier;
-  h = ((h ^ (h >> 29)) ^ w.last) * kMultiplier;
-  return h ^ (h >> 29);
-}
-
-bool UpperCaseEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size() || EndWordsOf(a) != EndWordsOf(b)) return false;
-  for (std::size_t i = 8; i + 8 < a.size(); i += 8)  // the middle of a long name
+// Whether the middles of two names of the same size, the bytes that their
+// end words leave out, read the same after upper-casing.
+bool MiddlesEqual(std::string_view a, std::string_view b) {
+  for (std::size_t i = 8; i + 8 < a.size(); i += 8)
     if (UpperCaseWord(Load8(a.data() + i)) != UpperCaseWord(Load8(b.data() + i))) return false;
   return true;
 }
@@ -121,24 +100,38 @@ void FoldDuplicates(TallyTable& t, int32_t last) {
 
 }  // namespace
 
-std::size_t NameIndex::Probe(const TallyTable& t, std::string_view name, uint64_t hash) const {
+NameIndex::Key NameIndex::KeyOf(std::string_view name) {
+  constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+  const auto [first, last] = EndWordsOf(name);
+  Key key{UpperCaseWord(first), UpperCaseWord(last), 0, name.size()};
+  uint64_t h = (key.size ^ key.first) * kMultiplier;
+  h = ((h ^ (h >> 29)) ^ key.last) * kMultiplier;
+  key.hash = h ^ (h >> 29);
+  return key;
+}
+
+// A name of up to sixteen bytes is compared by its key alone; only a longer
+// one needs the text of the entry it is compared with.
+std::size_t NameIndex::Probe(const TallyTable& t, std::string_view name, const Key& key) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t s = hash & mask;
-  while (slots_[s].index != 0 &&
-         !(slots_[s].hash == hash && UpperCaseEqual(t[slots_[s].index].name, name)))
-    s = (s + 1) & mask;
-  return s;
+  for (std::size_t s = key.hash & mask;; s = (s + 1) & mask) {
+    const Slot& slot = slots_[s];
+    if (slot.index == 0) return s;
+    if (slot.key.hash == key.hash && slot.key.size == key.size && slot.key.first == key.first &&
+        slot.key.last == key.last && (key.size <= 16 || MiddlesEqual(t[slot.index].name, name)))
+      return s;
+  }
 }
 
 int32_t NameIndex::Find(const TallyTable& t, std::string_view name) const {
-  return slots_[Probe(t, name, UpperCaseHash(name))].index;
+  return slots_[Probe(t, name, KeyOf(name))].index;
 }
 
 int32_t NameIndex::FindOrAdd(const TallyTable& t, std::string_view name, int32_t i) {
-  const uint64_t hash = UpperCaseHash(name);
-  Slot& slot = slots_[Probe(t, name, hash)];
+  const Key key = KeyOf(name);
+  Slot& slot = slots_[Probe(t, name, key)];
   if (slot.index != 0) return slot.index;
-  slot = {i, hash};
+  slot = {i, key};
   if (2 * ++used_ > slots_.size()) Grow();
   return 0;
 }
@@ -149,7 +142,7 @@ void NameIndex::Grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.index == 0) continue;
-    std::size_t s = slot.hash & mask;
+    std::size_t s = slot.key.hash & mask;
     while (slots_[s].index != 0) s = (s + 1) & mask;
     slots_[s] = slot;
   }

@@ -32,13 +32,22 @@ class NameIndex {
   int32_t FindOrAdd(const TallyTable& t, std::string_view name, int32_t i);
 
  private:
+  // What the index keeps of a name: its size, the words at its two ends
+  // upper-cased (all of its bytes for up to sixteen), and their hash.
+  struct Key {
+    uint64_t first = 0;
+    uint64_t last = 0;
+    uint64_t hash = 0;
+    std::size_t size = 0;
+  };
   struct Slot {
     int32_t index = 0;  // 0: free
-    uint64_t hash = 0;
+    Key key;
   };
 
+  static Key KeyOf(std::string_view name);
   // The slot that lists `name`, or the free slot where it would go.
-  std::size_t Probe(const TallyTable& t, std::string_view name, uint64_t hash) const;
+  std::size_t Probe(const TallyTable& t, std::string_view name, const Key& key) const;
   void Grow();
 
   std::vector<Slot> slots_;
