@@ -76,13 +76,9 @@ void FindFirstDate(RunState& rs) {
   rs.log.Rewind();
 }
 
-}  // namespace
-
-// Each cut moves `from`, the start of what later steps see, further on.
-void ScanPlusLine(RunState& rs, std::string_view line) {
-  const std::string_view text = WorkingText(line);
-  rs.latest_date.assign(text.substr(0, kDateLength));
-
+// The marker steps of ScanPlusLine on the working text of a plus line. Each
+// cut moves `from`, the start of what later steps see, further on.
+void ScanMarkers(RunState& rs, std::string_view text) {
   const Markers m = FindMarkers(text);
   std::size_t from = 0;
 
@@ -105,16 +101,25 @@ void ScanPlusLine(RunState& rs, std::string_view line) {
     rs.blocked_count = AddCounts(rs.blocked_count, 1);
 }
 
+}  // namespace
+
+void ScanPlusLine(RunState& rs, std::string_view line) {
+  const std::string_view text = WorkingText(line);
+  rs.latest_date.assign(text.substr(0, kDateLength));
+  ScanMarkers(rs, text);
+}
+
 // A plus line without a marker changes nothing but the latest date, and only
 // the date of the last plus line of the log is left standing. The main pass
-// therefore hands only the lines with a marker to ScanPlusLine and takes the
+// therefore takes the marker steps on the lines with a marker alone, and the
 // latest date from the log's last plus line.
 void ScanLog(RunState& rs) {
   if (!rs.first_date_flag) FindFirstDate(rs);
   static constexpr std::string_view kMarkers[] = {kSystemMarker, kCountryMarker, kBlockedMarker};
   std::string last;
   if (rs.log.SiftPlusLines(
-          kMarkers, [&](std::string_view line) { ScanPlusLine(rs, line); }, last, 2 + kDateLength))
+          kMarkers, [&](std::string_view line) { ScanMarkers(rs, WorkingText(line)); }, last,
+          2 + kDateLength))
     rs.latest_date.assign(WorkingText(last).substr(0, kDateLength));
   rs.table.entry_count = rs.table.next_free;
   rs.log.Close();
