@@ -4,8 +4,9 @@
 // possible.
 //
 // The first input byte is a switch: with its top bit set, a line of filler
-// is put before the rest so that the rest starts up to 127 bytes before the
-// end of the reader's first block, and its lines run across the boundary.
+// is put before the rest so that the rest starts up to 63 bytes before the
+// end of the reader's first or second block (the next bit says which), and
+// its lines run across the boundary.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -185,7 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string bytes;
   if (data[0] & 0x80) {
-    std::size_t before = LogFile::kBlockSize - (data[0] & 0x7f);
+    // Just before the end of the first or the second block.
+    const std::size_t blocks = 1 + ((data[0] >> 6) & 1);
+    std::size_t before = blocks * LogFile::kBlockSize - (data[0] & 0x3f);
     bytes.assign(before - 1, 'x');
     bytes += '\n';
   }

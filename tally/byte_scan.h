@@ -63,8 +63,8 @@ inline const char* FindLastEither(const char* begin, const char* end, char a, ch
 
 // For every k in [0, n), sets bit k % 64 of bits[k / 64] when p[k] is `first`
 // and p[k + 1] is one of the three bytes of `seconds`, and clears it
-// otherwise; (n + 63) / 64 words are written. Reads the bytes from p to
-// p + n + 64, which must all be readable. Uses the widest vectors the
+// otherwise; (n + 63) / 64 words are written. Reads bytes of [p, p + n + 64),
+// which must all be readable. Uses the widest vectors the
 // processor has.
 void MarkPairs(const char* p, std::size_t n, char first, const char (&seconds)[3], uint64_t* bits);
 

@@ -156,9 +156,10 @@ bool StartsWithAny(std::string_view text, std::span<const std::string_view> mark
 }
 
 bool HoldsAny(std::string_view line, std::span<const std::string_view> markers) {
-  for (std::size_t i = 0; i < line.size(); ++i)
-    if (StartsWithAny(line.substr(i), markers)) return true;
-  return false;
+  bool holds = false;
+  ForEachByte(line.data(), line.size(), markers[0][0],
+              [&](std::size_t at) { holds = holds || StartsWithAny(line.substr(at), markers); });
+  return holds;
 }
 
 }  // namespace
@@ -204,9 +205,12 @@ bool LogFile::SiftBlock(const char* begin, const char* done,
                         const std::function<void(std::string_view)>& visit, const char** last_begin,
                         const char** last_end) {
   assert(!markers.empty() && markers.size() <= 3);
+  assert(done - begin <= static_cast<std::ptrdiff_t>(kBlockSize));
   uint64_t heads[3];
   for (std::size_t k = 0; k < markers.size(); ++k) {
     assert(markers[k].size() >= 8 && markers[k].size() <= kPadding);
+    assert(markers[k][0] == markers[0][0]);
+    assert(markers[k].find_first_of("\n\r") == std::string_view::npos);
     std::memcpy(&heads[k], markers[k].data(), sizeof heads[k]);
   }
   auto marker_at = [&](const char* at) {

@@ -112,7 +112,8 @@ void ScanPlusLine(RunState& rs, std::string_view line) {
 // A plus line without a marker changes nothing but the latest date, and only
 // the date of the last plus line of the log is left standing. The main pass
 // therefore takes the marker steps on the lines with a marker alone, and the
-// latest date from the log's last plus line.
+// latest date from the log's last plus line (a log with a marker line has
+// one, since only plus lines are marker lines).
 void ScanLog(RunState& rs) {
   if (!rs.first_date_flag) FindFirstDate(rs);
   static constexpr std::string_view kMarkers[] = {kSystemMarker, kCountryMarker, kBlockedMarker};
