@@ -10,6 +10,8 @@
 #include <exception>
 #include <string_view>
 
+#include "system_call.h"
+
 namespace {
 
 constexpr int kFileFailureStatus = 1;
@@ -19,8 +21,7 @@ constexpr int kUnhandledStatus = 217;
 // it is out before the process ends. Allocates nothing.
 void WriteOut(int fd, std::string_view text) {
   while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = RetryInterrupted([&] { return ::write(fd, text.data(), text.size()); });
     if (n <= 0) return;  // nowhere left to report to
     text.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -12,6 +12,7 @@
 
 #include "byte_scan.h"
 #include "failure.h"
+#include "system_call.h"
 
 LogFile::LogFile()
     : block_(new char[kBlockSize + kPadding]()), pairs_(new uint64_t[kBlockSize / 64]) {}
@@ -28,10 +29,7 @@ void LogFile::Open(std::string name) {
   lf_pending_ = false;
   long_line_.clear();
 
-  int fd;
-  do {
-    fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = RetryInterrupted([&] { return ::open(name_.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) throw EInOutError::FromErrno(errno);
   fd_ = fd;
 }
@@ -47,15 +45,12 @@ void LogFile::Close() {
   fd_ = -1;
   // The descriptor is released even when close reports a failure, so it is
   // never closed twice.
-  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) throw EInOutError::FromErrno(errno);
+  if (fd >= 0) CloseFile(fd);
 }
 
 bool LogFile::Fill() {
   if (at_eof_) return false;
-  ssize_t n;
-  do {
-    n = ::read(fd_, block_.get(), kBlockSize);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = RetryInterrupted([&] { return ::read(fd_, block_.get(), kBlockSize); });
   if (n < 0) throw EInOutError::FromErrno(errno);
   if (n == 0) {
     at_eof_ = true;

@@ -85,16 +85,21 @@ void Empty(countrec& e) {
 // the result of comparing every pair (i, j), i < j, in order, with the later
 // entry's count added on a match; empty names take no part. A hash table of
 // the first occurrences makes it one look-up per entry instead of a pass.
+// When `index` lists an earlier entry under the name of `e`, adds the count
+// of `e` to it, empties `e` and returns true; otherwise lists `e` as entry
+// `i` and returns false.
+bool FoldInto(NameIndex& index, TallyTable& t, countrec& e, int32_t i) {
+  const int32_t owner = index.FindOrAdd(t, e.name, i);
+  if (owner == 0) return false;
+  t[owner].count = AddCounts(t[owner].count, e.count);
+  Empty(e);
+  return true;
+}
+
 void FoldDuplicates(TallyTable& t, int32_t last) {
   NameIndex first;
-  for (int32_t i = 1; i <= last; ++i) {
-    countrec& e = t[i];
-    if (e.name.empty()) continue;
-    const int32_t owner = first.FindOrAdd(t, e.name, i);
-    if (owner == 0) continue;
-    t[owner].count = AddCounts(t[owner].count, e.count);
-    Empty(e);
-  }
+  for (int32_t i = 1; i <= last; ++i)
+    if (!t[i].name.empty()) FoldInto(first, t, t[i], i);
 }
 
 }  // namespace
@@ -155,13 +160,7 @@ void TallyTable::Compact() {
   int32_t kept = compacted_ + 1;
   for (int32_t i = compacted_ + 1; i < next_free; ++i) {
     countrec& e = t[i];
-    if (e.name.empty()) continue;
-    const int32_t owner = compacted_index_.FindOrAdd(t, e.name, kept);
-    if (owner != 0) {
-      t[owner].count = AddCounts(t[owner].count, e.count);
-      Empty(e);
-      continue;
-    }
+    if (e.name.empty() || FoldInto(compacted_index_, t, e, kept)) continue;
     if (i != kept) std::swap(t[kept], e);
     ++kept;
   }

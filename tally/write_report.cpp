@@ -8,6 +8,7 @@
 
 #include "failure.h"
 #include "run_state.h"
+#include "system_call.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ void Filled(std::string& out, std::string_view text, std::size_t width) {
 
 void WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = RetryInterrupted([&] { return ::write(fd, data.data(), data.size()); });
     if (n < 0) throw EInOutError::FromErrno(errno);
     if (n == 0) throw EInOutError::FromErrno(ENOSPC);  // no room, and no error to say so
     data.remove_prefix(static_cast<std::size_t>(n));
@@ -95,10 +95,8 @@ std::string FormatReport(const RunState& rs) {
 void WriteReport(const RunState& rs) {
   const std::string report = FormatReport(rs);
 
-  int fd;
-  do {
-    fd = ::open(kReportName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = RetryInterrupted(
+      [] { return ::open(kReportName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
   if (fd < 0) throw FileFailure(EInOutError::FromErrno(errno));
 
   try {
@@ -107,5 +105,5 @@ void WriteReport(const RunState& rs) {
     ::close(fd);
     throw;
   }
-  if (::close(fd) != 0 && errno != EINTR) throw EInOutError::FromErrno(errno);
+  CloseFile(fd);
 }
